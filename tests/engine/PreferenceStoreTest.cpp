@@ -1,0 +1,479 @@
+#include "engine/storage/PreferenceStore.h"
+
+#include "engine/core/Log.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Log;
+using engine::LogLevel;
+using engine::PreferenceStore;
+using engine::Prefs;
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "snubble-prefs-XXXXXX").string();
+        if (mkdtemp(pattern.data())) m_path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// Collects the log's warning and error lines while alive.
+class LogCapture {
+public:
+    LogCapture() : m_wasEnabled(Log::IsEnabled()), m_minLevel(Log::MinLevel()) {
+        Log::SetEnabled(true);
+        Log::SetMinLevel(LogLevel::Info);
+        Log::SetSink([this](LogLevel level, std::string_view line) {
+            if (level == LogLevel::Warning) m_warnings.emplace_back(line);
+            if (level == LogLevel::Error) m_errors.emplace_back(line);
+        });
+    }
+    ~LogCapture() {
+        Log::SetSink(nullptr);
+        Log::SetMinLevel(m_minLevel);
+        Log::SetEnabled(m_wasEnabled);
+    }
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
+    const std::vector<std::string>& Errors() const { return m_errors; }
+    void Clear() {
+        m_warnings.clear();
+        m_errors.clear();
+    }
+
+private:
+    bool m_wasEnabled;
+    LogLevel m_minLevel;
+    std::vector<std::string> m_warnings;
+    std::vector<std::string> m_errors;
+};
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs SQL on the file through a separate connection, as another program would.
+void RunSql(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+class PreferenceStoreTest : public testing::Test {
+protected:
+    fs::path DbPath() const { return m_folder.Path() / "prefs.db"; }
+
+    std::unique_ptr<PreferenceStore> OpenClean(const fs::path& file) {
+        PreferenceStore::OpenResult opened = PreferenceStore::Open(file);
+        EXPECT_TRUE(opened.store) << opened.error;
+        EXPECT_FALSE(opened.recovered) << opened.error;
+        return std::move(opened.store);
+    }
+
+    // A real store file with enough data to span many pages.
+    void MakeFullStore(const fs::path& file) {
+        std::unique_ptr<PreferenceStore> store = OpenClean(file);
+        ASSERT_TRUE(store);
+        for (int i = 0; i < 400; ++i)
+            store->SetString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
+    }
+
+    TempFolder m_folder;
+    LogCapture m_log;
+};
+
+TEST_F(PreferenceStoreTest, AbsentKeysAndKeysOfTheOtherTypeGiveTheDefault) {
+    std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("missing", 7), 7);
+    EXPECT_EQ(store->GetString("missing", "fallback"), "fallback");
+    EXPECT_FALSE(store->HasKey("missing"));
+
+    store->SetString("name", "Snubble");
+    store->SetInt("count", 3);
+    EXPECT_EQ(store->GetInt("name", 5), 5);
+    EXPECT_EQ(store->GetString("count", "fallback"), "fallback");
+    EXPECT_TRUE(store->HasKey("name"));
+
+    store->SetInt("name", 9);
+    EXPECT_EQ(store->GetInt("name", 5), 9);
+    EXPECT_EQ(store->GetString("name", "fallback"), "fallback");
+    EXPECT_TRUE(m_log.Errors().empty());
+}
+
+TEST_F(PreferenceStoreTest, TrickyKeysAndValuesComeBackExactlyAfterReopening) {
+    struct Entry {
+        std::string key;
+        bool isInt;
+        int intValue;
+        std::string text;
+    };
+    const std::vector<Entry> entries = {
+        {"plain", true, 42, ""},
+        {"min", true, INT_MIN, ""},
+        {"max", true, INT_MAX, ""},
+        {"zero", true, 0, ""},
+        {"it's", false, 0, "O'Brien said \"hi\""},
+        {"'; DROP TABLE prefs; --", false, 0, "'; DROP TABLE prefs; --"},
+        {"", false, 0, "value under the empty key"},
+        {"empty value", false, 0, ""},
+        {"\xE9\x94\xAE/\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87", false, 0,
+         "\xE4\xB8\xAD\xE6\x96\x87 \xE2\x9C\x93 caf\xC3\xA9"},
+        {"k", true, 1, ""},
+        {std::string("k\0x", 3), true, 2, ""},
+        {"nul inside", false, 0, std::string("a\0b\0", 4)},
+        {"newlines", false, 0, "line one\nline two\r\n\ttab"},
+        {"not utf-8", false, 0, "\xFF\xFE\x80"},
+        {"large", false, 0, std::string(100000, 'z')},
+    };
+    auto check = [&entries](const PreferenceStore& store) {
+        for (const Entry& entry : entries) {
+            SCOPED_TRACE("key '" + entry.key + "'");
+            EXPECT_TRUE(store.HasKey(entry.key));
+            if (entry.isInt) {
+                EXPECT_EQ(store.GetInt(entry.key, 12345), entry.intValue);
+            } else {
+                EXPECT_EQ(store.GetString(entry.key, "absent"), entry.text);
+            }
+        }
+    };
+    {
+        std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+        ASSERT_TRUE(store);
+        for (const Entry& entry : entries) {
+            if (entry.isInt) {
+                store->SetInt(entry.key, entry.intValue);
+            } else {
+                store->SetString(entry.key, entry.text);
+            }
+        }
+        check(*store);
+    }
+    std::unique_ptr<PreferenceStore> reopened = OpenClean(DbPath());
+    ASSERT_TRUE(reopened);
+    check(*reopened);
+    EXPECT_EQ(reopened->Path(), DbPath());
+    EXPECT_TRUE(m_log.Errors().empty());
+}
+
+TEST_F(PreferenceStoreTest, DeletesRemoveKeysForGood) {
+    {
+        std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+        ASSERT_TRUE(store);
+        store->SetInt("a", 1);
+        store->SetString("b", "two");
+        store->SetInt("c", 3);
+        store->DeleteKey("a");
+        store->DeleteKey("never written");
+        EXPECT_FALSE(store->HasKey("a"));
+        EXPECT_EQ(store->GetInt("a", -1), -1);
+        EXPECT_TRUE(store->HasKey("b"));
+    }
+    {
+        std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+        ASSERT_TRUE(store);
+        EXPECT_FALSE(store->HasKey("a"));
+        EXPECT_EQ(store->GetString("b"), "two");
+        store->DeleteAll();
+        EXPECT_FALSE(store->HasKey("b"));
+        EXPECT_FALSE(store->HasKey("c"));
+        store->SetInt("after", 5);
+    }
+    std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->HasKey("b"));
+    EXPECT_FALSE(store->HasKey("c"));
+    EXPECT_EQ(store->GetInt("after"), 5);
+    EXPECT_TRUE(m_log.Errors().empty());
+}
+
+TEST_F(PreferenceStoreTest, AnUnusableFileIsMovedAsideIntactAndAFreshStoreReplacesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"garbage bytes",
+         [](const fs::path& file) {
+             std::string bytes;
+             for (int i = 0; i < 5000; ++i)
+                 bytes += static_cast<char>((i * 131 + 7) % 256);
+             WriteBytes(file, bytes);
+         }},
+        {"text file", [](const fs::path& file) { WriteBytes(file, "volume=3\nlang=en\n"); }},
+        {"truncated store",
+         [this](const fs::path& file) {
+             MakeFullStore(file);
+             fs::resize_file(file, fs::file_size(file) / 2);
+         }},
+        {"damaged page",
+         [this](const fs::path& file) {
+             MakeFullStore(file);
+             std::string bytes = ReadBytes(file);
+             ASSERT_GT(bytes.size(), 4u * 4096u);
+             for (size_t at = 2 * 4096; at < 4 * 4096; ++at)
+                 bytes[at] = static_cast<char>(0xA5);
+             WriteBytes(file, bytes);
+         }},
+        {"database of another program",
+         [](const fs::path& file) { RunSql(file, "CREATE TABLE scores(name, points)"); }},
+        {"prefs table of another layout",
+         [](const fs::path& file) {
+             RunSql(file, "CREATE TABLE prefs(key TEXT, value TEXT); INSERT INTO prefs VALUES('a', 'b')");
+         }},
+    };
+    const std::regex asideName(R"(prefs\.db\.corrupt-\d{8}-\d{6}(-\d+)?)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = m_folder.Path() / c.name;
+        fs::create_directories(folder);
+        const fs::path file = folder / "prefs.db";
+        c.make(file);
+        const std::string original = ReadBytes(file);
+        m_log.Clear();
+
+        PreferenceStore::OpenResult opened = PreferenceStore::Open(file);
+        ASSERT_TRUE(opened.store) << opened.error;
+        EXPECT_TRUE(opened.recovered);
+        EXPECT_FALSE(opened.error.empty());
+        const fs::path aside = opened.movedAsidePath;
+        EXPECT_EQ(aside.parent_path(), folder);
+        EXPECT_TRUE(std::regex_match(aside.filename().string(), asideName)) << aside;
+        EXPECT_EQ(ReadBytes(aside), original);
+        ASSERT_EQ(m_log.Warnings().size(), 1u);
+        EXPECT_NE(m_log.Warnings()[0].find("[Prefs]"), std::string::npos) << m_log.Warnings()[0];
+        EXPECT_NE(m_log.Warnings()[0].find(aside.string()), std::string::npos) << m_log.Warnings()[0];
+        EXPECT_EQ(m_log.Warnings()[0].find('\n'), std::string::npos) << m_log.Warnings()[0];
+        EXPECT_TRUE(m_log.Errors().empty());
+
+        EXPECT_FALSE(opened.store->HasKey("key1"));
+        EXPECT_FALSE(opened.store->HasKey("a"));
+        opened.store->SetInt("fresh", 11);
+        opened.store.reset();
+        std::unique_ptr<PreferenceStore> reopened = OpenClean(file);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->GetInt("fresh"), 11);
+        EXPECT_EQ(ReadBytes(aside), original);
+    }
+}
+
+TEST_F(PreferenceStoreTest, CompanionFilesMoveAsideWithTheirStoreAndEarlierCopiesAreNeverOverwritten) {
+    const std::string firstBytes = "not a database, first time";
+    const std::string firstWal = "an unrelated write-ahead log";
+    WriteBytes(DbPath(), firstBytes);
+    WriteBytes(DbPath().string() + "-wal", firstWal);
+    PreferenceStore::OpenResult first = PreferenceStore::Open(DbPath());
+    ASSERT_TRUE(first.store);
+    ASSERT_TRUE(first.recovered);
+    first.store.reset();
+    EXPECT_EQ(ReadBytes(first.movedAsidePath), firstBytes);
+    EXPECT_EQ(ReadBytes(first.movedAsidePath + "-wal"), firstWal);
+
+    // Broken again within the same second: the second copy needs a name of its own.
+    const std::string secondBytes = "not a database, second time";
+    WriteBytes(DbPath(), secondBytes);
+    PreferenceStore::OpenResult second = PreferenceStore::Open(DbPath());
+    ASSERT_TRUE(second.store);
+    ASSERT_TRUE(second.recovered);
+    EXPECT_NE(second.movedAsidePath, first.movedAsidePath);
+    EXPECT_EQ(ReadBytes(first.movedAsidePath), firstBytes);
+    EXPECT_EQ(ReadBytes(first.movedAsidePath + "-wal"), firstWal);
+    EXPECT_EQ(ReadBytes(second.movedAsidePath), secondBytes);
+}
+
+TEST_F(PreferenceStoreTest, NoStoreWhenNotEvenAFreshFileCanBeCreated) {
+    WriteBytes(m_folder.Path() / "plain-file", "x");
+    const fs::path impossible = m_folder.Path() / "plain-file" / "prefs.db";
+    PreferenceStore::OpenResult opened = PreferenceStore::Open(impossible);
+    EXPECT_FALSE(opened.store);
+    EXPECT_FALSE(opened.recovered);
+    EXPECT_NE(opened.error.find(impossible.string()), std::string::npos) << opened.error;
+    EXPECT_EQ(ReadBytes(m_folder.Path() / "plain-file"), "x");
+}
+
+TEST_F(PreferenceStoreTest, AFailingWriteLogsOneErrorAndTheStoreCarriesOn) {
+    std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+    ASSERT_TRUE(store);
+    store->SetInt("before", 1);
+    RunSql(DbPath(), "DROP TABLE prefs");
+    m_log.Clear();
+
+    store->SetInt("after", 2);
+    ASSERT_EQ(m_log.Errors().size(), 1u);
+    EXPECT_NE(m_log.Errors()[0].find("[Prefs]"), std::string::npos) << m_log.Errors()[0];
+    EXPECT_EQ(store->GetInt("after", -1), -1);
+    store->SetString("text", "still no crash");
+    store->DeleteKey("before");
+    store->DeleteAll();
+}
+
+TEST(Prefs, WithoutAStoreReadsGiveDefaultsAndWritesAreDroppedWithOneWarning) {
+    PreferenceStore* previous = Prefs::Current();
+    TempFolder folder;
+    LogCapture log;
+    Prefs::Install(nullptr);
+    EXPECT_EQ(Prefs::GetInt("volume", 8), 8);
+    EXPECT_EQ(Prefs::GetString("name", "guest"), "guest");
+    EXPECT_FALSE(Prefs::HasKey("volume"));
+    Prefs::SetInt("volume", 3);
+    Prefs::SetString("name", "player");
+    Prefs::DeleteKey("volume");
+    Prefs::DeleteAll();
+    EXPECT_EQ(Prefs::GetInt("volume", 8), 8);
+    ASSERT_EQ(log.Warnings().size(), 1u);
+    EXPECT_NE(log.Warnings()[0].find("[Prefs]"), std::string::npos);
+
+    PreferenceStore::OpenResult opened = PreferenceStore::Open(folder.Path() / "prefs.db");
+    ASSERT_TRUE(opened.store);
+    Prefs::Install(opened.store.get());
+    EXPECT_EQ(Prefs::Current(), opened.store.get());
+    Prefs::SetInt("volume", 3);
+    Prefs::SetString("name", "player");
+    EXPECT_EQ(opened.store->GetInt("volume"), 3);
+    EXPECT_EQ(Prefs::GetString("name"), "player");
+    Prefs::DeleteKey("volume");
+    EXPECT_FALSE(opened.store->HasKey("volume"));
+    EXPECT_TRUE(Prefs::HasKey("name"));
+
+    Prefs::Install(nullptr);
+    EXPECT_EQ(Prefs::GetString("name", "guest"), "guest");
+    EXPECT_EQ(log.Warnings().size(), 1u);
+    Prefs::Install(previous);
+}
+
+// One run of the writer: every index it acknowledged, and anything odd it did.
+struct WriterRun {
+    int lastAck = -1;
+    std::string problem;
+};
+
+// Starts the writer on `file` from index `first` and kills it once `acksWanted` acknowledgements arrived.
+// Acknowledgements still in the pipe after the kill count too: those writes had returned as well.
+WriterRun RunWriterUntilKilled(const fs::path& file, int first, int acksWanted) {
+    WriterRun run;
+    run.lastAck = first - 1;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        run.problem = "pipe failed";
+        return run;
+    }
+    std::string program = STORE_WRITER_PATH;
+    std::string path = file.string();
+    std::string start = std::to_string(first);
+    char* const argv[] = {program.data(), path.data(), start.data(), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        run.problem = "fork failed";
+        return run;
+    }
+
+    int acks = 0;
+    bool killed = false;
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        pending.append(buffer, static_cast<size_t>(got));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const std::string expected = "ack " + std::to_string(run.lastAck + 1);
+            if (pending.compare(0, end, expected) != 0) {
+                if (run.problem.empty()) run.problem = "unexpected line: " + pending.substr(0, end);
+                continue;
+            }
+            ++run.lastAck;
+            ++acks;
+        }
+        if (!killed && acks >= acksWanted) {
+            kill(child, SIGKILL);
+            killed = true;
+        }
+    }
+    close(fds[0]);
+    if (!killed) {
+        kill(child, SIGKILL);
+        if (run.problem.empty()) run.problem = "the writer stopped before it was killed";
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (run.problem.empty() && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
+        run.problem = "the writer ended on its own, status " + std::to_string(status);
+    }
+    return run;
+}
+
+TEST_F(PreferenceStoreTest, EveryAcknowledgedWriteSurvivesTheProcessBeingKilled) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> acksPerRound(5, 2000);
+    int next = 0;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const WriterRun run = RunWriterUntilKilled(DbPath(), next, acksPerRound(random));
+        ASSERT_TRUE(run.problem.empty()) << run.problem;
+        ASSERT_GE(run.lastAck, next);
+
+        std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+        ASSERT_TRUE(store);
+        int firstLost = -1;
+        for (int i = 0; i <= run.lastAck && firstLost < 0; ++i) {
+            const std::string index = std::to_string(i);
+            if (store->GetInt("k" + index, -1) != i || store->GetString("s" + index) != "text-" + index) {
+                firstLost = i;
+            }
+        }
+        EXPECT_EQ(firstLost, -1) << "acknowledged up to " << run.lastAck;
+        next = run.lastAck + 1;
+    }
+    EXPECT_TRUE(m_log.Warnings().empty());
+    EXPECT_TRUE(m_log.Errors().empty());
+}
+
+} // namespace
