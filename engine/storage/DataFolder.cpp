@@ -1,7 +1,5 @@
 #include "engine/storage/DataFolder.h"
 
-#include "engine/core/Log.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +10,6 @@
 
 namespace engine {
 namespace {
-
-constexpr std::string_view TAG = "DataFolder";
 
 // An environment variable's value, or nullopt when unset or empty.
 std::optional<std::string> EnvValue(const char* name) {
@@ -36,8 +32,7 @@ std::filesystem::path g_dataFolder;
 DataFolderResult Fail(const std::filesystem::path& folder, const std::string& error) {
     DataFolderResult result;
     result.path = folder;
-    result.error = error;
-    Log::Warning(TAG, error);
+    result.error = error;  // the caller reports it: the app stops with this one line
     return result;
 }
 

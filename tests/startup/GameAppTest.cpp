@@ -1,0 +1,114 @@
+#include "startup/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;  // standard output and error together
+};
+
+// Runs the real snubble binary, as a player's shell would.
+RunResult RunSnubble(const std::string& args) {
+    const std::string command = std::string(SNUBBLE_BINARY_PATH) + " " + args + " 2>&1";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe)) result.output += buffer.data();
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "snubble-app-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(m_path); }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+} // namespace
+
+TEST(CommandLine, ReadsEveryOptionAndRefusesNonsenseWithOneLine) {
+    const ParseResult ok =
+        ParseCommandLine({"--headless", "--frames", "12", "--seed=99", "--data-dir", "/tmp/x", "--lang", "zh"});
+    ASSERT_TRUE(ok.ok) << ok.error;
+    EXPECT_TRUE(ok.options.headless);
+    EXPECT_EQ(ok.options.frames, 12);
+    EXPECT_EQ(ok.options.seed, 99u);
+    EXPECT_EQ(ok.options.dataDir, fs::path("/tmp/x"));
+    EXPECT_EQ(ok.options.lang, "zh");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Case bad[] = {{{"--frames"}, "--frames"},          {{"--frames", "-3"}, "--frames"},
+                        {{"--frames", "12x"}, "--frames"},   {{"--seed", "abc"}, "--seed"},
+                        {{"--lang", "fr"}, "--lang"},        {{"--data-dir", ""}, "--data-dir"},
+                        {{"--fly"}, "--fly"}};
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.mentions);
+        const ParseResult r = ParseCommandLine(c.args);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(SnubbleProgram, RunsHeadlessForSomeFramesAndLeavesItsPreferenceStoreBehind) {
+    TempDir dir;
+    const fs::path data = dir.Path() / "nested" / "data";
+    const RunResult run = RunSnubble("--headless --frames 30 --seed 1 --data-dir " + data.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::exists(data / "prefs.db")) << "the store is opened at start, so its file exists after any run";
+}
+
+TEST(SnubbleProgram, AnUnwritableDataFolderStopsTheGameWithOneLineNamingIt) {
+    TempDir dir;
+    const fs::path blocker = dir.Path() / "file";
+    std::ofstream(blocker) << "not a folder";
+    const fs::path data = blocker / "data";
+    const RunResult run = RunSnubble("--headless --frames 1 --data-dir " + data.string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(data.string()), std::string::npos) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+}
+
+TEST(SnubbleProgram, ABadOptionExitsWithStatusTwoAndHelpExitsCleanly) {
+    EXPECT_EQ(RunSnubble("--frames nine").status, 2);
+    const RunResult help = RunSnubble("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--data-dir"), std::string::npos);
+}
+
+TEST(SnubbleProgram, ACorruptPreferenceFileIsMovedAsideAndTheGameGoesOn) {
+    TempDir dir;
+    std::ofstream(dir.Path() / "prefs.db", std::ios::binary) << "this is not a database at all, just junk bytes";
+    const RunResult run = RunSnubble("--headless --frames 5 --data-dir " + dir.Path().string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    int asides = 0;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        if (entry.path().filename().string().rfind("prefs.db.corrupt-", 0) == 0) ++asides;
+    }
+    EXPECT_EQ(asides, 1);
+    EXPECT_NE(run.output.find("Prefs"), std::string::npos) << "one clear line says what happened";
+}
