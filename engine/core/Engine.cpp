@@ -404,6 +404,12 @@ void Engine::DestroyNow(SceneObject& object) {
 void Engine::ReleaseDestroyed() {
     if (!m_releaseNeeded) return;
     m_releaseNeeded = false;
+    // Every list that may still name a destroyed thing forgets it before the memory goes.
+    auto componentGone = [](Component* c) { return c->m_destroyed || c->m_object->m_gone; };
+    std::erase_if(m_startQueue, componentGone);
+    std::erase_if(m_batchPending, componentGone);
+    std::erase_if(m_componentDestroyQueue, componentGone);
+    std::erase_if(m_destroyQueue, [](SceneObject* o) { return o->m_gone; });
     for (auto& object : m_objects) {
         if (object->m_gone) continue;
         std::erase_if(object->m_components, [](const std::unique_ptr<Component>& c) { return c->m_destroyed; });
@@ -411,7 +417,6 @@ void Engine::ReleaseDestroyed() {
     std::erase_if(m_objects, [](const std::unique_ptr<SceneObject>& o) { return o->m_gone; });
     std::erase(m_components, nullptr);
     for (size_t i = 0; i < m_components.size(); ++i) m_components[i]->m_registryIndex = i;
-    std::erase_if(m_startQueue, [](Component* c) { return c->m_destroyed; });
 }
 
 // ---- Sequences

@@ -45,7 +45,7 @@ public:
     // Frames.
     void RunFrame(float realDeltaSeconds);              // one whole frame in the documented order
     void RunFrames(int count, float deltaSeconds);      // the fixed-step driver for tests and the bot
-    void RunSeconds(float seconds, float deltaSeconds); // as many frames as fit into game time
+    void RunSeconds(float seconds, float deltaSeconds); // frames of deltaSeconds until that much real time passed
     bool InFrame() const { return m_inFrame; }
     void SetInputSource(InputSource* source);           // nullptr: the pointer stays where it is
     void RequestQuit() { m_quitRequested = true; }

@@ -42,13 +42,15 @@ float WrapDegrees(double degrees) {
 Quaternion AxisRotation(double degrees, double x, double y, double z) {
     const double half = degrees * DEG2RAD_D * 0.5;
     const double s = std::sin(half);
-    return Quaternion(static_cast<float>(std::cos(half)), static_cast<float>(x * s), static_cast<float>(y * s),
-                      static_cast<float>(z * s));
+    return Quaternion(static_cast<float>(std::cos(half)), static_cast<float>(x * s),
+                      static_cast<float>(y * s), static_cast<float>(z * s));
 }
 
 } // namespace
 
-float InverseLerp(float a, float b, float v) { return a != b ? Clamp01((v - a) / (b - a)) : 0.0f; }
+float InverseLerp(float a, float b, float v) {
+    return a != b ? Clamp01((v - a) / (b - a)) : 0.0f;
+}
 
 float MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
@@ -135,7 +137,8 @@ Vector3 Normalized(Vector3 v) {
     const double x = v.x, y = v.y, z = v.z;
     const double length = std::sqrt(x * x + y * y + z * z);
     if (!(length > 0.0) || !std::isfinite(length)) return Vector3{0};
-    return Vector3{static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)};
+    return Vector3{static_cast<float>(x / length), static_cast<float>(y / length),
+                   static_cast<float>(z / length)};
 }
 
 float Angle(Vector3 from, Vector3 to) {
@@ -157,7 +160,8 @@ Vector3 ProjectOnPlane(Vector3 v, Vector3 planeNormal) {
 }
 
 Quaternion Euler(Vector3 degrees) {
-    return AxisRotation(degrees.y, 0, 1, 0) * AxisRotation(degrees.x, 1, 0, 0) * AxisRotation(degrees.z, 0, 0, 1);
+    return AxisRotation(degrees.y, 0, 1, 0) * AxisRotation(degrees.x, 1, 0, 0) *
+           AxisRotation(degrees.z, 0, 0, 1);
 }
 
 Vector3 EulerAngles(Quaternion q) {
@@ -233,7 +237,8 @@ float Angle(Quaternion a, Quaternion b) {
 }
 
 Matrix4 TRS(Vector3 position, Quaternion rotation, Vector3 scale) {
-    return glm::translate(Matrix4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(Matrix4(1.0f), scale);
+    return glm::translate(Matrix4(1.0f), position) * glm::mat4_cast(rotation) *
+           glm::scale(Matrix4(1.0f), scale);
 }
 
 } // namespace math

@@ -89,7 +89,7 @@ float InverseLerp(float a, float b, float v);                      // 0 when a e
 float MoveTowards(float current, float target, float maxDelta);   // never overshoots
 Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDelta);
 float DeltaAngle(float current, float target);                     // shortest difference in degrees, (-180, 180]
-float Repeat(float t, float length);                               // t wrapped into [0, length)
+float Repeat(float t, float length);                               // t wrapped into [0, length]
 bool Approximately(float a, float b);                              // equal within a relative tolerance
 
 // Critically damped ease of a value toward a target: smoothTime is roughly the time to arrive,

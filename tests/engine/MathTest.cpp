@@ -30,8 +30,8 @@ bool Finite(Quaternion q) {
 ::testing::AssertionResult SameRotation(Quaternion a, Quaternion b, float tolerance = 1e-4f) {
     for (Vector3 probe : {m::RIGHT, m::UP, m::FORWARD}) {
         if (glm::length(a * probe - b * probe) > tolerance) {
-            return ::testing::AssertionFailure() << "moves " << Str(probe) << " to " << Str(a * probe) << " not "
-                                                 << Str(b * probe);
+            return ::testing::AssertionFailure()
+                   << "moves " << Str(probe) << " to " << Str(a * probe) << " not " << Str(b * probe);
         }
     }
     return ::testing::AssertionSuccess();
@@ -73,15 +73,15 @@ TEST(MathRotation, EulerAnglesGivesBackTheSameRotationInTheUsualRange) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_GE(back[i], 0.0f);
             EXPECT_LT(back[i], 360.0f);
-            EXPECT_NEAR(m::DeltaAngle(back[i], v[i]), 0.0f, 2e-3f) << "component " << i << " came back as "
-                                                                    << back[i];
+            EXPECT_NEAR(m::DeltaAngle(back[i], v[i]), 0.0f, 2e-3f)
+                << "component " << i << " came back as " << back[i];
         }
     }
 }
 
 TEST(MathRotation, EulerAnglesOfAnyRotationRebuildsThatRotation) {
     const Vector3 cases[] = {
-        {90, 30, 40},  {-90, 10, 20}, {90, 0, 0},     {-90, 0, 0},  {180, 0, 0},
+        {90, 30, 40},  {-90, 10, 20}, {90, 0, 0},      {-90, 0, 0},       {180, 0, 0},
         {120, 45, 10}, {270, 15, 5},  {89.999f, 5, 7}, {-89.99f, 45, 45}, {135, -60, 200},
     };
     for (Vector3 v : cases) {
@@ -101,7 +101,8 @@ TEST(MathRotation, AtAStraightUpOrDownPitchAllTurningIsYaw) {
         Vector3 euler;
         Vector3 expected;
     };
-    // Looking straight down, yaw and roll turn about the same axis the opposite way; straight up, the same way.
+    // Looking straight down, yaw and roll turn about the same axis the opposite way; straight up, the same
+    // way.
     const Case cases[] = {
         {{90, 30, 40}, {90, 350, 0}},
         {{90, 0, 0}, {90, 0, 0}},
@@ -111,7 +112,8 @@ TEST(MathRotation, AtAStraightUpOrDownPitchAllTurningIsYaw) {
     for (const Case& c : cases) {
         SCOPED_TRACE("euler " + Str(c.euler));
         const Vector3 back = m::EulerAngles(m::Euler(c.euler));
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(m::DeltaAngle(back[i], c.expected[i]), 0.0f, 1e-3f) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(m::DeltaAngle(back[i], c.expected[i]), 0.0f, 1e-3f) << i;
         EXPECT_EQ(back.z, 0.0f);
     }
 }
@@ -121,8 +123,9 @@ TEST(MathRotation, LookRotationPointsForwardAndKeepsUpAsUpAsPossible) {
         Vector3 forward, up;
     };
     const Case cases[] = {
-        {{0, 0, 1}, {0, 1, 0}},   {{1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}},  {{1, 1, 0}, {0, 1, 0}},
-        {{0, 0, 7}, {1, 1, 0}},   {{3, -4, 12}, {0, 1, 0}}, {{-1, 0.2f, -1}, {0, 0, 1}}, {{0, 1, 1}, {0, -2, 0}},
+        {{0, 0, 1}, {0, 1, 0}},      {{1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}},
+        {{1, 1, 0}, {0, 1, 0}},      {{0, 0, 7}, {1, 1, 0}},  {{3, -4, 12}, {0, 1, 0}},
+        {{-1, 0.2f, -1}, {0, 0, 1}}, {{0, 1, 1}, {0, -2, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("forward " + Str(c.forward) + " up " + Str(c.up));
@@ -142,8 +145,8 @@ TEST(MathRotation, LookRotationWithoutAUsableUpStillLooksTheRightWay) {
         Vector3 forward, up;
     };
     const Case cases[] = {
-        {{0, 1, 0}, {0, 1, 0}}, {{0, -5, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, 1}}, {{0, 0, -1}, {0, 0, 1}},
-        {{1, 2, 3}, {0, 0, 0}}, {{1, 0, 0}, {2, 0, 0}},
+        {{0, 1, 0}, {0, 1, 0}},  {{0, -5, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, 1}},
+        {{0, 0, -1}, {0, 0, 1}}, {{1, 2, 3}, {0, 0, 0}},  {{1, 0, 0}, {2, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("forward " + Str(c.forward) + " up " + Str(c.up));
@@ -164,7 +167,7 @@ TEST(MathRotation, FromToRotationTakesOneDirectionOntoTheOther) {
         Vector3 from, to;
     };
     const Case cases[] = {
-        {{0, 0, 1}, {1, 0, 0}}, {{1, 0, 0}, {1, 0, 0}},  {{1, 0, 0}, {-3, 0, 0}}, {{0, 2, 0}, {0, -1, 0}},
+        {{0, 0, 1}, {1, 0, 0}},  {{1, 0, 0}, {1, 0, 0}},  {{1, 0, 0}, {-3, 0, 0}},   {{0, 2, 0}, {0, -1, 0}},
         {{1, 2, 3}, {-3, 1, 2}}, {{0, 0, 1}, {0, 0, -1}}, {{1, 1, 1}, {-1, -1, -1}},
     };
     for (const Case& c : cases) {
@@ -183,12 +186,9 @@ TEST(MathRotation, AngleBetweenRotationsIsTheShortestTurn) {
     const Quaternion identity(1, 0, 0, 0);
     const Quaternion q = m::AngleAxis(70, {1, 2, 3});
     const Case cases[] = {
-        {identity, m::AngleAxis(30, m::UP), 30},
-        {identity, m::AngleAxis(350, m::UP), 10},
-        {identity, m::AngleAxis(180, m::RIGHT), 180},
-        {q, -q, 0},
-        {q, q * m::AngleAxis(1e-2f, m::FORWARD), 1e-2f},
-        {m::Euler(0, 10, 0), m::Euler(0, 100, 0), 90},
+        {identity, m::AngleAxis(30, m::UP), 30},         {identity, m::AngleAxis(350, m::UP), 10},
+        {identity, m::AngleAxis(180, m::RIGHT), 180},    {q, -q, 0},
+        {q, q * m::AngleAxis(1e-2f, m::FORWARD), 1e-2f}, {m::Euler(0, 10, 0), m::Euler(0, 100, 0), 90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
@@ -254,8 +254,8 @@ TEST(MathScalar, WrappingAndAngleDifferences) {
     };
     // repeat = Repeat(a, b) where b is a length; delta = DeltaAngle(a, b).
     const Case cases[] = {
-        {370, 360, 10, -10}, {-10, 360, 350, 10}, {720, 360, 0, 0},    {10, 350, 10, -20},
-        {350, 10, 0, 20},    {0, 180, 0, 180},    {180, 0, 0, 180},     {0, -180, 0, 180},
+        {370, 360, 10, -10}, {-10, 360, 350, 10}, {720, 360, 0, 0},       {10, 350, 10, -20},
+        {350, 10, 0, 20},    {0, 180, 0, 180},    {180, 0, 0, 180},       {0, -180, 0, 180},
         {0, 181, 0, -179},   {0, 540, 0, 180},    {5.5f, 2, 1.5f, -3.5f}, {-0.5f, 2, 1.5f, 2.5f},
     };
     for (const Case& c : cases) {
@@ -296,9 +296,9 @@ TEST(MathScalar, ApproximatelyToleratesRoundingButNotRealDifferences) {
         bool same;
     };
     const Case cases[] = {
-        {1, 1, true},          {0.1f + 0.2f, 0.3f, true}, {1, 1.0000001f, true}, {1, 1.00001f, false},
-        {0, 1e-7f, true},      {0, 1e-5f, false},         {1e6f, 1e6f + 0.5f, true}, {1e6f, 1e6f + 2, false},
-        {-1, 1, false},        {-3e-7f, 3e-7f, true},
+        {1, 1, true},     {0.1f + 0.2f, 0.3f, true}, {1, 1.0000001f, true},     {1, 1.00001f, false},
+        {0, 1e-7f, true}, {0, 1e-5f, false},         {1e6f, 1e6f + 0.5f, true}, {1e6f, 1e6f + 2, false},
+        {-1, 1, false},   {-3e-7f, 3e-7f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " vs " + std::to_string(c.b));
@@ -339,7 +339,9 @@ TEST(MathSmoothDamp, NeverPassesTheTargetAndSettlesOnIt) {
         const float side = c.target > c.start ? 1.0f : -1.0f;
         for (float t = 0; t < 5 * std::max(c.smoothTime, 0.1f) + 1; t += c.dt) {
             current = m::SmoothDamp(current, c.target, velocity, c.smoothTime, c.dt);
-            if (c.target != c.start) ASSERT_LE((current - c.target) * side, 0.0f) << "passed at t = " << t;
+            if (c.target != c.start) {
+                ASSERT_LE((current - c.target) * side, 0.0f) << "passed at t = " << t;
+            }
         }
         EXPECT_NEAR(current, c.target, 0.01f);
         EXPECT_NEAR(velocity, 0.0f, 0.05f);
@@ -406,7 +408,8 @@ TEST(MathSmoothDamp, AnglesGoTheShortWayRound) {
         float angle = c.from;
         const float first = m::SmoothDampAngle(angle, c.to, velocity, 0.3f, 1.0f / 60);
         EXPECT_GT((first - angle) * way, 0.0f);
-        for (int i = 0; i < 300; ++i) angle = m::SmoothDampAngle(angle, c.to, velocity, 0.3f, 1.0f / 60);
+        for (int i = 0; i < 300; ++i)
+            angle = m::SmoothDampAngle(angle, c.to, velocity, 0.3f, 1.0f / 60);
         EXPECT_NEAR(m::DeltaAngle(angle, c.to), 0.0f, 1e-2f);
         EXPECT_LE(std::fabs(angle - c.from), 180.0f + 1e-3f);
     }
@@ -432,7 +435,9 @@ TEST(MathPlane, RaycastFindsHitsInFrontOnly) {
         float enter = 99;
         EXPECT_EQ(plane.Raycast(Ray(c.origin, c.direction), enter), c.hit);
         EXPECT_NEAR(enter, c.enter, 1e-5f);
-        if (c.hit) EXPECT_NEAR(plane.GetDistanceToPoint(Ray(c.origin, c.direction).GetPoint(enter)), 0, 1e-5f);
+        if (c.hit) {
+            EXPECT_NEAR(plane.GetDistanceToPoint(Ray(c.origin, c.direction).GetPoint(enter)), 0, 1e-5f);
+        }
     }
 }
 

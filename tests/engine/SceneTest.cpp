@@ -153,3 +153,17 @@ TEST_F(Scenes, TheLoadedListenerHearsEveryActivatedScene) {
     SceneManager::LoadScene("Menu");
     EXPECT_EQ(loaded, (std::vector<std::string>{"Menu", "Game"}));
 }
+
+TEST_F(Scenes, LoadingBetweenFramesForgetsObjectsThatWereWaitingToStartOrToBeDestroyed) {
+    // Both lists name things the load frees at once; the next frame must not touch them.
+    SceneManager::LoadScene("Menu");
+    SceneObject* doomed = CreateObject("doomed");
+    doomed->AddComponent<Marker>();
+    Destroy(doomed);
+    Destroy(engine.FindObject("menu-root")->GetComponent<Marker>());
+    SceneManager::LoadScene("Game");
+    Frames(2);
+    EXPECT_EQ(engine.FindObject("doomed"), nullptr);
+    EXPECT_EQ(FindObjectsOfType<Marker>().size(), 1u);
+    EXPECT_EQ(Marker::s_destroyed, 2);
+}

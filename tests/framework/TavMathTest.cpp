@@ -73,17 +73,25 @@ TEST(TavMathEasing, SmoothInOutFactorRisesHoldsAndFallsInsideItsWindow) {
         float time, startIn, inDelta, startOut, outDelta, expected;
     };
     const Case cases[] = {
-        {0.5f, 0, 1, 2, 1, 0.5f}, {1.5f, 0, 1, 2, 1, 1},      {2.5f, 0, 1, 2, 1, 0.5f},
-        {3, 0, 1, 2, 1, 0},       {0, 0, 1, 2, 1, 0},         {-1, 0, 1, 2, 1, 0},
-        {4, 0, 1, 2, 1, 0},       {0.25f, 0, 1, 2, 1, 0.103515625f}, {2.75f, 0, 1, 2, 1, 0.103515625f},
+        {0.5f, 0, 1, 2, 1, 0.5f},
+        {1.5f, 0, 1, 2, 1, 1},
+        {2.5f, 0, 1, 2, 1, 0.5f},
+        {3, 0, 1, 2, 1, 0},
+        {0, 0, 1, 2, 1, 0},
+        {-1, 0, 1, 2, 1, 0},
+        {4, 0, 1, 2, 1, 0},
+        {0.25f, 0, 1, 2, 1, 0.103515625f},
+        {2.75f, 0, 1, 2, 1, 0.103515625f},
         // A window whose ease-in is still running when the ease-out starts multiplies the two.
         {1.5f, 1, 2, 1, 2, 0.103515625f * 0.896484375f},
         // Zero-length eases switch straight on and off without dividing by zero.
-        {0.5f, 0, 0, 1, 0, 1},    {1, 0, 0, 1, 0, 0},
+        {0.5f, 0, 0, 1, 0, 1},
+        {1, 0, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("time " + std::to_string(c.time));
-        EXPECT_FLOAT_EQ(Math::SmoothInOutFactor(c.time, c.startIn, c.inDelta, c.startOut, c.outDelta), c.expected);
+        EXPECT_FLOAT_EQ(Math::SmoothInOutFactor(c.time, c.startIn, c.inDelta, c.startOut, c.outDelta),
+                        c.expected);
     }
 }
 
@@ -107,10 +115,8 @@ TEST(TavMathSteps, VectorStepsPointAtTheGoalAndNeverPassIt) {
         Vector3 expected;
     };
     const Case cases[] = {
-        {{1, 2, 3}, {1, 2, 3}, 1, {0, 0, 0}},
-        {{0, 0, 0}, {0.5f, 0, 0}, 1, {0.5f, 0, 0}},
-        {{0, 0, 0}, {3, 4, 0}, 1, {0.6f, 0.8f, 0}},
-        {{1, 1, 1}, {1, 1, -9}, 2.5f, {0, 0, -2.5f}},
+        {{1, 2, 3}, {1, 2, 3}, 1, {0, 0, 0}},           {{0, 0, 0}, {0.5f, 0, 0}, 1, {0.5f, 0, 0}},
+        {{0, 0, 0}, {3, 4, 0}, 1, {0.6f, 0.8f, 0}},     {{1, 1, 1}, {1, 1, -9}, 2.5f, {0, 0, -2.5f}},
         {{0, 0, 0}, {1e-20f, 0, 0}, 1, {1e-20f, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -120,7 +126,8 @@ TEST(TavMathSteps, VectorStepsPointAtTheGoalAndNeverPassIt) {
     Vector3 pos{0, 0, 0};
     const Vector3 goal{2, -1, 2};
     int steps = 0;
-    for (; steps < 100 && glm::length(goal - pos) > 1e-6f; ++steps) pos += Math::StepToDesiredVector3(pos, goal, 0.7f);
+    for (; steps < 100 && glm::length(goal - pos) > 1e-6f; ++steps)
+        pos += Math::StepToDesiredVector3(pos, goal, 0.7f);
     EXPECT_EQ(steps, 5);
     EXPECT_TRUE(Near(pos, goal, 1e-5f));
 }
@@ -157,7 +164,8 @@ TEST(TavMathRandom, Random01DrawsFromTheEngineSource) {
         EXPECT_LE(d, 1.0f);
     }
     engine::Random::Seed(1234);
-    for (float d : draws) EXPECT_EQ(engine::Random::Value(), d);
+    for (float d : draws)
+        EXPECT_EQ(engine::Random::Value(), d);
     engine::Random::Reseed();
 }
 
@@ -167,9 +175,10 @@ TEST(TavMathScale, ScaleHandler2WobblesAndDiesOut) {
         float timer, amp, expected;
     };
     const Case cases[] = {
-        {false, 0, 0.2f, 1.141421f},   {false, 0.1f, 0.2f, 0.863868f}, {true, 0, 0.2f, 0.858579f},
-        {true, 0.1f, 0.2f, 1.136132f}, {false, 0.34f, 0.2f, 1},        {true, 5, 0.2f, 1},
-        {true, -0.1f, 0.2f, 0},        {false, 0.2f, 0, 1},
+        {false, 0, 0.2f, 1.141421f}, {false, 0.1f, 0.2f, 0.863868f},
+        {true, 0, 0.2f, 0.858579f},  {true, 0.1f, 0.2f, 1.136132f},
+        {false, 0.34f, 0.2f, 1},     {true, 5, 0.2f, 1},
+        {true, -0.1f, 0.2f, 0},      {false, 0.2f, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zoomOut ? "zoom out" : "zoom in") + " at " + std::to_string(c.timer));
@@ -211,7 +220,8 @@ TEST(TavMathScale, ScaleHandlerStaysFiniteWhenTheGameIsPaused) {
     for (bool down : {true, false}) {
         SCOPED_TRACE(down ? "down" : "up");
         EXPECT_FLOAT_EQ(Math::ScaleHandler(down, 1, 0), down ? 1.0f : 0.7f);
-        for (float t : {-1.0f, 0.05f, 0.3f, 2.0f}) EXPECT_TRUE(std::isfinite(Math::ScaleHandler(down, 1, t))) << t;
+        for (float t : {-1.0f, 0.05f, 0.3f, 2.0f})
+            EXPECT_TRUE(std::isfinite(Math::ScaleHandler(down, 1, t))) << t;
         EXPECT_FLOAT_EQ(Math::ScaleHandler(down, 1, 2), down ? 0.7f : 1.0f);
     }
 }
@@ -279,11 +289,32 @@ TEST(TavMathMove, MovingOutWindsUpThenFliesPastAndReportsDone) {
     EXPECT_NEAR(Math::MoveHandler(false, org, dis, out, 1, 0.15f), 0.55f, 1e-4f);
     int frame = 0;
     float progress = 1;
-    while (progress >= 0 && frame < 100) progress = Math::MoveHandler(false, org, dis, out, 1, ++frame * FRAME);
+    while (progress >= 0 && frame < 100)
+        progress = Math::MoveHandler(false, org, dis, out, 1, ++frame * FRAME);
     EXPECT_EQ(progress, -1.0f);
     EXPECT_EQ(out, dis);
     EXPECT_EQ(frame, 12);
     EXPECT_EQ(Math::MoveHandler(false, org, dis, out, 1, 5), -1.0f);
+}
+
+TEST(TavMathMove, TheSpeedFactorScalesTheMotion) {
+    const FrameTime clock(FRAME);
+    struct Case {
+        bool in;
+        float speedFactor, timer, progress;
+    };
+    // In: 10 * 6 * factor units a second. Out: the factor counts once more on top of that.
+    const Case cases[] = {
+        {true, 2, FRAME, 0.2f},    {true, 0.5f, 4 * FRAME, 0.2f}, {true, 0, 0.5f, 0},
+        {false, 2, 0.12f, 0.424f}, {false, 0.5f, 0.2f, 0.7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.in ? "in" : "out") + " factor " + std::to_string(c.speedFactor));
+        Vector3 out;
+        EXPECT_NEAR(Math::MoveHandler(c.in, {0, 0, 0}, {10, 0, 0}, out, c.speedFactor, c.timer), c.progress,
+                    1e-4f);
+        EXPECT_TRUE(std::isfinite(out.x));
+    }
 }
 
 TEST(TavMathMove, APausedFrameLeavesThePositionWhereItWas) {
@@ -333,7 +364,7 @@ TEST(TavMathGeometry, ClosestPointOnLineStaysOnTheSegment) {
         Vector3 a, b, point, expected;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {10, 0, 0}, {3, 4, 0}, {3, 0, 0}},  {{0, 0, 0}, {10, 0, 0}, {-3, 4, 0}, {0, 0, 0}},
+        {{0, 0, 0}, {10, 0, 0}, {3, 4, 0}, {3, 0, 0}},    {{0, 0, 0}, {10, 0, 0}, {-3, 4, 0}, {0, 0, 0}},
         {{0, 0, 0}, {10, 0, 0}, {12, -1, 5}, {10, 0, 0}}, {{1, 1, 1}, {1, 1, 1}, {5, 5, 5}, {1, 1, 1}},
         {{0, 0, 0}, {0, 0, 4}, {1, 1, 2}, {0, 0, 2}},
     };
