@@ -24,4 +24,4 @@ void BM_FrameOfUpdatingComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOfUpdatingComponents)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

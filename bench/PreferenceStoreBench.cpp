@@ -39,8 +39,7 @@ void BM_PrefsSetInt(benchmark::State& state) {
         return;
     }
     int value = 0;
-    for (auto _ : state)
-        opened.store->SetInt("bench.key", ++value);
+    for (auto _ : state) opened.store->SetInt("bench.key", ++value);
 }
 BENCHMARK(BM_PrefsSetInt);
 
@@ -81,4 +80,4 @@ void BM_BareSqliteUpsert(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSqliteUpsert);
 
-} // namespace
+}  // namespace

@@ -15,7 +15,7 @@ std::atomic<uint64_t> g_nextGeneration{1};
 
 constexpr double TIME_TOLERANCE = 1e-6;  // frame times summed in floats must not miss a wait by a hair
 
-} // namespace
+}  // namespace
 
 struct Engine::SequenceEntry {
     SequenceId id = 0;
@@ -36,7 +36,7 @@ struct Engine::SceneRegistry {
     std::vector<std::unique_ptr<Scene>> scenes;  // loaded scenes, the persistent one first
     Scene* active = nullptr;
     Scene* persistent = nullptr;
-    Scene* building = nullptr;                   // the scene whose builder runs now
+    Scene* building = nullptr;  // the scene whose builder runs now
     std::vector<PendingLoad> pendingLoads;
     std::vector<std::string> pendingUnloads;
     std::vector<std::shared_ptr<AsyncOperation>> asyncLoads;
@@ -131,7 +131,8 @@ void Engine::RunFrame(float realDeltaSeconds) {
     // Fixed physics steps.
     m_fixedAccumulator += m_clock.deltaTime;
     int steps = 0;
-    while (m_fixedAccumulator + TIME_TOLERANCE >= m_clock.fixedDeltaTime && steps < m_config.maxFixedStepsPerFrame) {
+    while (m_fixedAccumulator + TIME_TOLERANCE >= m_clock.fixedDeltaTime &&
+           steps < m_config.maxFixedStepsPerFrame) {
         const size_t count = m_components.size();
         for (size_t i = 0; i < count; ++i) {
             Component* c = m_components[i];
@@ -313,7 +314,7 @@ void MarkPending(SceneObject& object, std::vector<SceneObject*>& subtree) {
     for (Transform* child : object.GetTransform().Children()) MarkPending(child->Object(), subtree);
 }
 
-} // namespace
+}  // namespace
 
 void Engine::Destroy(SceneObject* object) {
     if (!object || object->m_destroyPending || object->m_gone) return;
@@ -412,7 +413,8 @@ void Engine::ReleaseDestroyed() {
     std::erase_if(m_destroyQueue, [](SceneObject* o) { return o->m_gone; });
     for (auto& object : m_objects) {
         if (object->m_gone) continue;
-        std::erase_if(object->m_components, [](const std::unique_ptr<Component>& c) { return c->m_destroyed; });
+        std::erase_if(object->m_components,
+                      [](const std::unique_ptr<Component>& c) { return c->m_destroyed; });
     }
     std::erase_if(m_objects, [](const std::unique_ptr<SceneObject>& o) { return o->m_gone; });
     std::erase(m_components, nullptr);
@@ -497,7 +499,9 @@ void Engine::RunSequences(bool endOfFrame) {
         case SequenceWait::Kind::EndOfFrame: ready = endOfFrame; break;
         case SequenceWait::Kind::None: ready = !endOfFrame; break;
         case SequenceWait::Kind::Seconds: ready = !endOfFrame && now + TIME_TOLERANCE >= wait.until; break;
-        case SequenceWait::Kind::RealSeconds: ready = !endOfFrame && realNow + TIME_TOLERANCE >= wait.until; break;
+        case SequenceWait::Kind::RealSeconds:
+            ready = !endOfFrame && realNow + TIME_TOLERANCE >= wait.until;
+            break;
         case SequenceWait::Kind::NextFrame: ready = !endOfFrame && m_clock.frameCount > wait.frame; break;
         case SequenceWait::Kind::Until: ready = !endOfFrame && wait.predicate && wait.predicate(); break;
         }
@@ -586,9 +590,9 @@ void Engine::ActivateScenes() {
         std::shared_ptr<AsyncOperation> op = reg.asyncLoads[i];
         if (op->m_progress < 0.9f) {
             const int loaded = ++reg.framesLoaded[op.get()];
-            op->m_progress = loaded >= reg.asyncLoadFrames
-                                 ? 0.9f
-                                 : 0.9f * static_cast<float>(loaded) / static_cast<float>(reg.asyncLoadFrames);
+            op->m_progress = loaded >= reg.asyncLoadFrames ? 0.9f
+                                                           : 0.9f * static_cast<float>(loaded) /
+                                                                 static_cast<float>(reg.asyncLoadFrames);
             ++i;
             continue;
         }
@@ -614,7 +618,9 @@ void SceneManager::Register(std::string name, Builder builder) {
     Engine::Get().m_scenes->builders[std::move(name)] = std::move(builder);
 }
 
-bool SceneManager::IsRegistered(const std::string& name) { return Engine::Get().m_scenes->builders.contains(name); }
+bool SceneManager::IsRegistered(const std::string& name) {
+    return Engine::Get().m_scenes->builders.contains(name);
+}
 
 bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     Engine& engine = Engine::Get();
@@ -684,7 +690,9 @@ void SceneManager::RemoveSceneLoadedListener(int id) {
     std::erase_if(Engine::Get().m_scenes->listeners, [id](const auto& entry) { return entry.first == id; });
 }
 
-void SceneManager::SetAsyncLoadFrames(int frames) { Engine::Get().m_scenes->asyncLoadFrames = std::max(frames, 1); }
+void SceneManager::SetAsyncLoadFrames(int frames) {
+    Engine::Get().m_scenes->asyncLoadFrames = std::max(frames, 1);
+}
 
 std::vector<SceneObject*> Scene::RootObjects() const { return m_roots; }
 
@@ -701,4 +709,4 @@ void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> callback) 
     m_completed.push_back(std::move(callback));
 }
 
-} // namespace engine
+}  // namespace engine

@@ -22,9 +22,9 @@
 namespace engine {
 
 struct EngineConfig {
-    int screenWidth = 540;        // portrait by default
+    int screenWidth = 540;  // portrait by default
     int screenHeight = 960;
-    float fixedDeltaTime = 0.02f; // the physics step
+    float fixedDeltaTime = 0.02f;  // the physics step
     int maxFixedStepsPerFrame = 8;
 };
 
@@ -36,18 +36,18 @@ public:
     explicit Engine(EngineConfig config = {});
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
-    ~Engine();                                          // destroys every object, persistent ones too
+    ~Engine();  // destroys every object, persistent ones too
 
-    static Engine* Current();                           // the running engine, or nullptr
-    static Engine& Get();                               // the running engine; asserts that one runs
+    static Engine* Current();                             // the running engine, or nullptr
+    static Engine& Get();                                 // the running engine; asserts that one runs
     uint64_t Generation() const { return m_generation; }  // differs for every engine of the process
 
     // Frames.
-    void RunFrame(float realDeltaSeconds);              // one whole frame in the documented order
-    void RunFrames(int count, float deltaSeconds);      // the fixed-step driver for tests and the bot
-    void RunSeconds(float seconds, float deltaSeconds); // frames of deltaSeconds until that much real time passed
+    void RunFrame(float realDeltaSeconds);          // one whole frame in the documented order
+    void RunFrames(int count, float deltaSeconds);  // the fixed-step driver for tests and the bot
+    void RunSeconds(float seconds, float deltaSeconds);  // frames of deltaSeconds for that much real time
     bool InFrame() const { return m_inFrame; }
-    void SetInputSource(InputSource* source);           // nullptr: the pointer stays where it is
+    void SetInputSource(InputSource* source);  // nullptr: the pointer stays where it is
     void RequestQuit() { m_quitRequested = true; }
     bool QuitRequested() const { return m_quitRequested; }
 
@@ -57,17 +57,16 @@ public:
 
     // Objects.
     SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
-    void Destroy(SceneObject* object);                  // it and its children go at the end of the frame
+    void Destroy(SceneObject* object);  // it and its children go at the end of the frame
     void Destroy(Component* component);
-    void DontDestroyOnLoad(SceneObject* object);         // its root survives single scene loads
-    void FlushDestroyed();                              // the deferred destruction step
-    size_t ObjectCount() const;                         // live objects, pending ones included
+    void DontDestroyOnLoad(SceneObject* object);  // its root survives single scene loads
+    void FlushDestroyed();                        // the deferred destruction step
+    size_t ObjectCount() const;                   // live objects, pending ones included
 
     template <class T>
-    T* FindObjectOfType(bool includeInactive = false) const;        // the first live one in the loaded scenes
-    template <class T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
-    SceneObject* FindObject(const std::string& name) const;          // the first active object of that name
+    T* FindObjectOfType(bool includeInactive = false) const;  // the first live one in the loaded scenes
+    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    SceneObject* FindObject(const std::string& name) const;  // the first active object of that name
 
     // Creation batches: components added while one is open are woken (Awake, OnEnable) together when the
     // outermost batch closes, in creation order, so that a scene's objects can refer to each other.
@@ -75,7 +74,7 @@ public:
     void EndCreationBatch();
 
     // Used by scene objects and components.
-    void SyncComponent(Component& component);           // runs whichever of Awake/OnEnable/OnDisable is due
+    void SyncComponent(Component& component);  // runs whichever of Awake/OnEnable/OnDisable is due
     void OnComponentAttached(Component& component);
     SequenceId StartSequence(Component& owner, Sequence sequence);
     void StopSequence(Component& owner, SequenceId id);
@@ -112,8 +111,8 @@ private:
     bool m_quitRequested = false;
     double m_fixedAccumulator = 0;
 
-    std::vector<std::unique_ptr<SceneObject>> m_objects;   // creation order
-    std::vector<Component*> m_components;                  // creation order; null where destroyed
+    std::vector<std::unique_ptr<SceneObject>> m_objects;  // creation order
+    std::vector<Component*> m_components;                 // creation order; null where destroyed
     std::vector<Component*> m_startQueue;
     std::vector<SceneObject*> m_destroyQueue;
     std::vector<Component*> m_componentDestroyQueue;
@@ -140,13 +139,19 @@ private:
 inline SceneObject* CreateObject(std::string name, Transform* parent = nullptr) {
     return Engine::Get().CreateObject(std::move(name), parent);
 }
-inline void Destroy(SceneObject* object) { if (object) Engine::Get().Destroy(object); }
-inline void Destroy(Component* component) { if (component) Engine::Get().Destroy(component); }
-inline void DontDestroyOnLoad(SceneObject* object) { if (object) Engine::Get().DontDestroyOnLoad(object); }
-template <class T>
-T* FindObjectOfType(bool includeInactive = false) { return Engine::Get().FindObjectOfType<T>(includeInactive); }
-template <class T>
-std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+inline void Destroy(SceneObject* object) {
+    if (object) Engine::Get().Destroy(object);
+}
+inline void Destroy(Component* component) {
+    if (component) Engine::Get().Destroy(component);
+}
+inline void DontDestroyOnLoad(SceneObject* object) {
+    if (object) Engine::Get().DontDestroyOnLoad(object);
+}
+template <class T> T* FindObjectOfType(bool includeInactive = false) {
+    return Engine::Get().FindObjectOfType<T>(includeInactive);
+}
+template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     return Engine::Get().FindObjectsOfType<T>(includeInactive);
 }
 
@@ -159,8 +164,7 @@ public:
     CreationBatch& operator=(const CreationBatch&) = delete;
 };
 
-template <class T>
-T* Engine::FindObjectOfType(bool includeInactive) const {
+template <class T> T* Engine::FindObjectOfType(bool includeInactive) const {
     T* found = nullptr;
     ForEachLiveObject([&](SceneObject& object) {
         if (!includeInactive && !object.ActiveInHierarchy()) return true;
@@ -170,8 +174,7 @@ T* Engine::FindObjectOfType(bool includeInactive) const {
     return found;
 }
 
-template <class T>
-std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
+template <class T> std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> found;
     ForEachLiveObject([&](SceneObject& object) {
         if (!includeInactive && !object.ActiveInHierarchy()) return true;
@@ -181,4 +184,4 @@ std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
     return found;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -13,7 +13,7 @@ struct ScreenState {
 };
 ScreenState g_screen;
 
-} // namespace
+}  // namespace
 
 Input::State& Input::Current() { return *g_input; }
 void Input::Install(State* state) { g_input = state ? state : &g_defaultInput; }
@@ -23,7 +23,8 @@ void Input::Advance(State& state, const InputSample& sample) {
     state.current = sample;
     state.down = sample.pointerDown && !state.previous.pointerDown;
     state.up = !sample.pointerDown && state.previous.pointerDown;
-    if (sample.screenWidth > 0 && sample.screenHeight > 0) Screen::SetSize(sample.screenWidth, sample.screenHeight);
+    if (sample.screenWidth > 0 && sample.screenHeight > 0)
+        Screen::SetSize(sample.screenWidth, sample.screenHeight);
 }
 
 bool Input::GetPointerDown() { return g_input->down; }
@@ -35,7 +36,9 @@ bool Input::GetBackKeyDown() { return g_input->current.backPressed; }
 
 int Screen::Width() { return g_screen.width; }
 int Screen::Height() { return g_screen.height; }
-float Screen::Aspect() { return g_screen.height > 0 ? static_cast<float>(g_screen.width) / g_screen.height : 1.0f; }
+float Screen::Aspect() {
+    return g_screen.height > 0 ? static_cast<float>(g_screen.width) / g_screen.height : 1.0f;
+}
 
 void Screen::SetSize(int width, int height) {
     if (width <= 0 || height <= 0) return;
@@ -87,4 +90,4 @@ InputSample ScriptedInput::Poll(const InputSample& previous) {
     return sample;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -41,7 +41,7 @@ std::string RedactLocked(const LogState& state, std::string_view text) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void Log::Write(LogLevel level, std::string_view tag, std::string_view message) {
     LogState& state = State();
@@ -101,4 +101,4 @@ std::string Log::Redact(std::string_view text) {
     return RedactLocked(State(), text);
 }
 
-} // namespace engine
+}  // namespace engine

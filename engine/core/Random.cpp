@@ -10,7 +10,7 @@ std::mt19937_64& Generator() {
     return generator;
 }
 
-} // namespace
+}  // namespace
 
 void Random::Seed(uint64_t seed) { Generator().seed(seed); }
 
@@ -43,4 +43,4 @@ float Random::Range(float minInclusive, float maxInclusive) {
 
 uint32_t Random::Bits() { return static_cast<uint32_t>(Generator()() >> 32); }
 
-} // namespace engine
+}  // namespace engine

@@ -12,7 +12,7 @@ public:
     Lifetime() : m_token(std::make_shared<char>(0)) {}
     Lifetime(const Lifetime&) = delete;
     Lifetime& operator=(const Lifetime&) = delete;
-    void End() { m_token.reset(); }                              // every Ref to the owner reads null from now on
+    void End() { m_token.reset(); }  // every Ref to the owner reads null from now on
     bool IsAlive() const { return m_token != nullptr; }
     std::weak_ptr<char> Watch() const { return m_token; }
 
@@ -20,14 +20,12 @@ private:
     std::shared_ptr<char> m_token;
 };
 
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target, const Lifetime& lifetime) : m_target(target), m_alive(lifetime.Watch()) {}
-    template <class U>
-    Ref(const Ref<U>& other) : m_target(other.m_target), m_alive(other.m_alive) {}
+    template <class U> Ref(const Ref<U>& other) : m_target(other.m_target), m_alive(other.m_alive) {}
 
     T* Get() const { return m_alive.expired() ? nullptr : m_target; }  // null once destroyed
     T* operator->() const { return Get(); }
@@ -37,10 +35,9 @@ public:
     void Reset() { *this = Ref(); }
 
 private:
-    template <class U>
-    friend class Ref;
+    template <class U> friend class Ref;
     T* m_target = nullptr;
     std::weak_ptr<char> m_alive;
 };
 
-} // namespace engine
+}  // namespace engine

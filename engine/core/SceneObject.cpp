@@ -90,6 +90,8 @@ SequenceId Component::StartSequence(Sequence sequence) {
 void Component::StopSequence(SequenceId id) { m_object->m_engine->StopSequence(*this, id); }
 void Component::StopAllSequences() { m_object->m_engine->StopAllSequences(*this); }
 
-bool Component::IsSequenceRunning(SequenceId id) const { return m_object->m_engine->IsSequenceRunning(*this, id); }
+bool Component::IsSequenceRunning(SequenceId id) const {
+    return m_object->m_engine->IsSequenceRunning(*this, id);
+}
 
-} // namespace engine
+}  // namespace engine

@@ -21,7 +21,8 @@ public:
     SceneObject& operator=(const SceneObject&) = delete;
     ~SceneObject();
 
-    static SceneObject* Create(std::string name, Transform* parent = nullptr);  // in the parent's or active scene
+    static SceneObject* Create(std::string name,
+                               Transform* parent = nullptr);  // in the parent's or active scene
 
     const std::string& Name() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
@@ -32,7 +33,7 @@ public:
 
     bool ActiveSelf() const { return m_activeSelf; }
     bool ActiveInHierarchy() const { return m_activeInHierarchy; }
-    void SetActive(bool active);                                        // cascades enable/disable hooks
+    void SetActive(bool active);  // cascades enable/disable hooks
 
     Transform& GetTransform() { return m_transform; }
     const Transform& GetTransform() const { return m_transform; }
@@ -40,21 +41,16 @@ public:
     bool IsDestroyPending() const { return m_destroyPending; }
     Ref<SceneObject> SelfRef() const { return Ref<SceneObject>(const_cast<SceneObject*>(this), m_lifetime); }
 
-    template <class T, class... Args>
-    T* AddComponent(Args&&... args);                                    // Awake/OnEnable at once when active
+    template <class T, class... Args> T* AddComponent(Args&&... args);  // Awake/OnEnable at once when active
+    template <class T> T* GetComponent() const;                         // first of type T, or nullptr
+    template <class T> std::vector<T*> GetComponents() const;
     template <class T>
-    T* GetComponent() const;                                            // first of type T, or nullptr
-    template <class T>
-    std::vector<T*> GetComponents() const;
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;      // depth first, this object first
-    template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-    template <class T>
-    T* GetComponentInParent() const;
+    T* GetComponentInChildren(bool includeInactive = false) const;  // depth first, this object first
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& Components() const { return m_components; }
 
-    int RootIndex() const;                                             // order among its scene's roots
+    int RootIndex() const;  // order among its scene's roots
 
 private:
     friend class Engine;
@@ -75,15 +71,14 @@ private:
     bool m_activeSelf = true;
     bool m_activeInHierarchy = true;
     bool m_destroyPending = false;
-    bool m_gone = false;           // destroyed; memory goes at the end of the frame
+    bool m_gone = false;  // destroyed; memory goes at the end of the frame
     Scene* m_scene = nullptr;
     Transform m_transform{*this};
     std::vector<std::unique_ptr<Component>> m_components;
     Lifetime m_lifetime;
 };
 
-template <class T, class... Args>
-T* SceneObject::AddComponent(Args&&... args) {
+template <class T, class... Args> T* SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "only components can be added to a scene object");
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = component.get();
@@ -91,8 +86,7 @@ T* SceneObject::AddComponent(Args&&... args) {
     return raw;
 }
 
-template <class T>
-T* SceneObject::GetComponent() const {
+template <class T> T* SceneObject::GetComponent() const {
     for (const auto& c : m_components) {
         if (c->m_destroyed) continue;
         if (T* typed = dynamic_cast<T*>(c.get())) return typed;
@@ -100,8 +94,7 @@ T* SceneObject::GetComponent() const {
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> SceneObject::GetComponents() const {
+template <class T> std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : m_components) {
         if (c->m_destroyed) continue;
@@ -126,37 +119,31 @@ void SceneObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, 
     }
 }
 
-template <class T>
-T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+template <class T> T* SceneObject::GetComponentInChildren(bool includeInactive) const {
     std::vector<T*> found;
     CollectInChildren(found, includeInactive, true);
     return found.empty() ? nullptr : found.front();
 }
 
-template <class T>
-std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+template <class T> std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> found;
     CollectInChildren(found, includeInactive, false);
     return found;
 }
 
-template <class T>
-T* SceneObject::GetComponentInParent() const {
+template <class T> T* SceneObject::GetComponentInParent() const {
     for (const Transform* t = &m_transform; t; t = t->Parent()) {
         if (T* found = t->Object().GetComponent<T>()) return found;
     }
     return nullptr;
 }
 
-template <class T>
-T* Component::GetComponent() const { return m_object->GetComponent<T>(); }
+template <class T> T* Component::GetComponent() const { return m_object->GetComponent<T>(); }
 
-template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const {
+template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
     return m_object->GetComponentInChildren<T>(includeInactive);
 }
 
-template <class T>
-T* Component::GetComponentInParent() const { return m_object->GetComponentInParent<T>(); }
+template <class T> T* Component::GetComponentInParent() const { return m_object->GetComponentInParent<T>(); }
 
-} // namespace engine
+}  // namespace engine

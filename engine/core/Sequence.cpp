@@ -81,4 +81,4 @@ detail::WaitAwaiter Until(std::function<bool()> predicate) {
     return {std::move(w)};
 }
 
-} // namespace engine
+}  // namespace engine

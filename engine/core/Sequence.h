@@ -22,20 +22,22 @@ using SequenceId = uint64_t;  // 0 is never a running sequence
 struct SequenceWait {
     enum class Kind { None, Seconds, RealSeconds, NextFrame, EndOfFrame, Until };
     Kind kind = Kind::None;
-    double until = 0;                  // game or real time at which Seconds/RealSeconds end
-    int64_t frame = 0;                 // frame in which the wait began
-    std::function<bool()> predicate;   // for Until
+    double until = 0;                 // game or real time at which Seconds/RealSeconds end
+    int64_t frame = 0;                // frame in which the wait began
+    std::function<bool()> predicate;  // for Until
 };
 
 class [[nodiscard]] Sequence {
 public:
     struct promise_type {
-        promise_type* root = this;                 // outermost sequence of the chain
-        std::coroutine_handle<promise_type> leaf;  // innermost suspended sequence (root only)
+        promise_type* root = this;                         // outermost sequence of the chain
+        std::coroutine_handle<promise_type> leaf;          // innermost suspended sequence (root only)
         std::coroutine_handle<promise_type> continuation;  // who awaits this one, if nested
-        SequenceWait wait;                         // root only
+        SequenceWait wait;                                 // root only
 
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Sequence get_return_object() {
+            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
@@ -81,12 +83,12 @@ struct WaitAwaiter {
     void await_suspend(Sequence::Handle h) noexcept;
     void await_resume() const noexcept {}
 };
-} // namespace detail
+}  // namespace detail
 
-detail::WaitAwaiter Seconds(float seconds);            // game time, follows the time scale
-detail::WaitAwaiter RealSeconds(float seconds);        // real time, ignores the time scale
-detail::WaitAwaiter NextFrame();                       // resumes in the next frame's sequence step
-detail::WaitAwaiter EndOfFrame();                      // resumes after this frame's rendering
+detail::WaitAwaiter Seconds(float seconds);                  // game time, follows the time scale
+detail::WaitAwaiter RealSeconds(float seconds);              // real time, ignores the time scale
+detail::WaitAwaiter NextFrame();                             // resumes in the next frame's sequence step
+detail::WaitAwaiter EndOfFrame();                            // resumes after this frame's rendering
 detail::WaitAwaiter Until(std::function<bool()> predicate);  // checked once a frame, after Update
 
-} // namespace engine
+}  // namespace engine

@@ -8,7 +8,7 @@ namespace {
 Time::State g_defaultClock;
 Time::State* g_clock = &g_defaultClock;
 
-} // namespace
+}  // namespace
 
 Time::State& Time::Current() { return *g_clock; }
 void Time::Install(State* state) { g_clock = state ? state : &g_defaultClock; }
@@ -29,4 +29,4 @@ int64_t Time::FrameCount() { return g_clock->frameCount; }
 int Time::TargetFrameRate() { return g_clock->targetFrameRate; }
 void Time::SetTargetFrameRate(int fps) { g_clock->targetFrameRate = fps; }
 
-} // namespace engine
+}  // namespace engine

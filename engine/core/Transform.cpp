@@ -138,7 +138,9 @@ void Transform::SetRotation(Quaternion q) {
 Vector3 Transform::EulerAngles() const { return math::EulerAngles(Rotation()); }
 void Transform::SetEulerAngles(Vector3 degrees) { SetRotation(math::Euler(degrees)); }
 
-Vector3 Transform::LossyScale() const { return m_parent ? m_parent->LossyScale() * m_localScale : m_localScale; }
+Vector3 Transform::LossyScale() const {
+    return m_parent ? m_parent->LossyScale() * m_localScale : m_localScale;
+}
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
     SetPosition(p);
@@ -150,7 +152,9 @@ Vector3 Transform::Up() const { return Rotation() * math::UP; }
 Vector3 Transform::Right() const { return Rotation() * math::RIGHT; }
 void Transform::SetForward(Vector3 forward) { SetRotation(math::LookRotation(forward, math::UP)); }
 
-Vector3 Transform::TransformPoint(Vector3 local) const { return Vector3(LocalToWorldMatrix() * Vector4(local, 1)); }
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    return Vector3(LocalToWorldMatrix() * Vector4(local, 1));
+}
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     return Vector3(WorldToLocalMatrix() * Vector4(world, 1));
@@ -158,7 +162,9 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 
 Vector3 Transform::TransformDirection(Vector3 local) const { return Rotation() * local; }
 Vector3 Transform::InverseTransformDirection(Vector3 world) const { return glm::inverse(Rotation()) * world; }
-Vector3 Transform::TransformVector(Vector3 local) const { return Vector3(LocalToWorldMatrix() * Vector4(local, 0)); }
+Vector3 Transform::TransformVector(Vector3 local) const {
+    return Vector3(LocalToWorldMatrix() * Vector4(local, 0));
+}
 
 Vector3 Transform::InverseTransformVector(Vector3 world) const {
     return Vector3(WorldToLocalMatrix() * Vector4(world, 0));
@@ -205,4 +211,4 @@ void Transform::RemoveChild(Transform* child) {
     if (it != m_children.end()) m_children.erase(it);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -129,7 +129,7 @@ bool IsOpenableUrl(std::string_view url) {
     return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
 }
 
-} // namespace
+}  // namespace
 
 SystemLanguage Device::GetSystemLanguage() {
     {
@@ -175,17 +175,13 @@ bool Device::OpenURL(std::string_view url) {
     return opened;
 }
 
-bool Device::IsNetworkReachable() {
-    return g_networkReachable.load();
-}
+bool Device::IsNetworkReachable() { return g_networkReachable.load(); }
 
 void Device::SetUrlOpener(UrlOpener opener) {
     std::lock_guard lock(State().mutex);
     State().opener = std::move(opener);
 }
 
-void Device::SetNetworkReachable(bool reachable) {
-    g_networkReachable.store(reachable);
-}
+void Device::SetNetworkReachable(bool reachable) { g_networkReachable.store(reachable); }
 
-} // namespace engine
+}  // namespace engine

@@ -17,14 +17,15 @@ public:
 
     // The override when set, else the first non-empty of LANGUAGE, LC_ALL, LC_MESSAGES, LANG.
     static SystemLanguage GetSystemLanguage();
-    static void SetLanguageOverride(std::optional<SystemLanguage> language); // from --lang; nullopt clears it
+    static void
+    SetLanguageOverride(std::optional<SystemLanguage> language);  // from --lang; nullopt clears it
     // "en" is English; "zh", "zh-CN", "zh-Hans" simplified; "zh-TW", "zh-Hant" traditional; else nullopt.
     static std::optional<SystemLanguage> ParseLanguageCode(std::string_view code);
     // Only http:// and https:// addresses in printable ASCII without spaces; false if refused or not opened.
     static bool OpenURL(std::string_view url);
-    static bool IsNetworkReachable();                // true on the desktop unless simulated offline
-    static void SetUrlOpener(UrlOpener opener);      // nullptr restores the desktop opener (xdg-open)
-    static void SetNetworkReachable(bool reachable); // for tests and offline simulations
+    static bool IsNetworkReachable();                 // true on the desktop unless simulated offline
+    static void SetUrlOpener(UrlOpener opener);       // nullptr restores the desktop opener (xdg-open)
+    static void SetNetworkReachable(bool reachable);  // for tests and offline simulations
 };
 
-} // namespace engine
+}  // namespace engine

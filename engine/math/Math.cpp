@@ -46,11 +46,9 @@ Quaternion AxisRotation(double degrees, double x, double y, double z) {
                       static_cast<float>(y * s), static_cast<float>(z * s));
 }
 
-} // namespace
+}  // namespace
 
-float InverseLerp(float a, float b, float v) {
-    return a != b ? Clamp01((v - a) / (b - a)) : 0.0f;
-}
+float InverseLerp(float a, float b, float v) { return a != b ? Clamp01((v - a) / (b - a)) : 0.0f; }
 
 float MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
@@ -241,5 +239,5 @@ Matrix4 TRS(Vector3 position, Quaternion rotation, Vector3 scale) {
            glm::scale(Matrix4(1.0f), scale);
 }
 
-} // namespace math
-} // namespace engine
+}  // namespace math
+}  // namespace engine

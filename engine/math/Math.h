@@ -21,15 +21,20 @@ struct Color {
     float r = 0, g = 0, b = 0, a = 1;
 
     constexpr Color() = default;
-    constexpr Color(float red, float green, float blue, float alpha = 1) : r(red), g(green), b(blue), a(alpha) {}
+    constexpr Color(float red, float green, float blue, float alpha = 1)
+        : r(red), g(green), b(blue), a(alpha) {}
 
     static constexpr Color White() { return {1, 1, 1, 1}; }
     static constexpr Color Black() { return {0, 0, 0, 1}; }
     static constexpr Color Clear() { return {0, 0, 0, 0}; }
     static constexpr Color Red() { return {1, 0, 0, 1}; }
 
-    friend constexpr Color operator+(Color x, Color y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
-    friend constexpr Color operator-(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a}; }
+    friend constexpr Color operator+(Color x, Color y) {
+        return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a};
+    }
+    friend constexpr Color operator-(Color x, Color y) {
+        return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a};
+    }
     friend constexpr Color operator*(Color x, float s) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
     friend constexpr bool operator==(Color x, Color y) = default;
 };
@@ -51,7 +56,7 @@ struct Ray {
     Vector3 direction{0, 0, 1};
 
     Ray() = default;
-    Ray(Vector3 o, Vector3 d);                          // the direction is normalised
+    Ray(Vector3 o, Vector3 d);  // the direction is normalised
     Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
@@ -61,8 +66,8 @@ struct Plane {
     float distance = 0;
 
     Plane() = default;
-    Plane(Vector3 inNormal, Vector3 inPoint);           // the normal is normalised
-    bool Raycast(const Ray& ray, float& enter) const;   // false when parallel or behind the origin
+    Plane(Vector3 inNormal, Vector3 inPoint);          // the normal is normalised
+    bool Raycast(const Ray& ray, float& enter) const;  // false when parallel or behind the origin
     float GetDistanceToPoint(Vector3 p) const { return glm::dot(normal, p) + distance; }
 };
 
@@ -85,12 +90,12 @@ inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); 
 inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 inline Vector3 Lerp(Vector3 a, Vector3 b, float t) { return a + (b - a) * Clamp01(t); }
 inline Color Lerp(Color a, Color b, float t) { return a + (b - a) * Clamp01(t); }
-float InverseLerp(float a, float b, float v);                      // 0 when a equals b
-float MoveTowards(float current, float target, float maxDelta);   // never overshoots
+float InverseLerp(float a, float b, float v);                    // 0 when a equals b
+float MoveTowards(float current, float target, float maxDelta);  // never overshoots
 Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDelta);
-float DeltaAngle(float current, float target);                     // shortest difference in degrees, (-180, 180]
-float Repeat(float t, float length);                               // t wrapped into [0, length]
-bool Approximately(float a, float b);                              // equal within a relative tolerance
+float DeltaAngle(float current, float target);  // shortest difference in degrees, (-180, 180]
+float Repeat(float t, float length);            // t wrapped into [0, length]
+bool Approximately(float a, float b);           // equal within a relative tolerance
 
 // Critically damped ease of a value toward a target: smoothTime is roughly the time to arrive,
 // velocity is kept by the caller between calls. Never overshoots the target.
@@ -101,21 +106,21 @@ Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& velocity, float smo
 float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float deltaTime,
                       float maxSpeed = INFINITY_F);
 
-Vector3 Normalized(Vector3 v);                                   // zero stays zero
-float Angle(Vector3 from, Vector3 to);                           // unsigned, degrees, [0, 180]
-float SignedAngle(Vector3 from, Vector3 to, Vector3 axis);       // sign from the axis, degrees
+Vector3 Normalized(Vector3 v);                              // zero stays zero
+float Angle(Vector3 from, Vector3 to);                      // unsigned, degrees, [0, 180]
+float SignedAngle(Vector3 from, Vector3 to, Vector3 axis);  // sign from the axis, degrees
 Vector3 ProjectOnPlane(Vector3 v, Vector3 planeNormal);
 
-Quaternion Euler(Vector3 degrees);                     // about z, then x, then y
+Quaternion Euler(Vector3 degrees);  // about z, then x, then y
 inline Quaternion Euler(float x, float y, float z) { return Euler(Vector3{x, y, z}); }
-Vector3 EulerAngles(Quaternion q);                     // degrees, each in [0, 360)
+Vector3 EulerAngles(Quaternion q);  // degrees, each in [0, 360)
 Quaternion AngleAxis(float degrees, Vector3 axis);
 Quaternion LookRotation(Vector3 forward, Vector3 up = UP);  // identity for a zero forward
 Quaternion FromToRotation(Vector3 from, Vector3 to);
-Quaternion Slerp(Quaternion a, Quaternion b, float t);      // t clamped to [0, 1]
-float Angle(Quaternion a, Quaternion b);                    // degrees between two rotations
+Quaternion Slerp(Quaternion a, Quaternion b, float t);  // t clamped to [0, 1]
+float Angle(Quaternion a, Quaternion b);                // degrees between two rotations
 
 Matrix4 TRS(Vector3 position, Quaternion rotation, Vector3 scale);
 
-} // namespace math
-} // namespace engine
+}  // namespace math
+}  // namespace engine

@@ -7,8 +7,8 @@ namespace engine {
 
 class Physics {
 public:
-    static Vector3 Gravity();                  // world gravity, (0, -9.81, 0) unless changed
+    static Vector3 Gravity();  // world gravity, (0, -9.81, 0) unless changed
     static void SetGravity(Vector3 gravity);
 };
 
-} // namespace engine
+}  // namespace engine

@@ -57,4 +57,4 @@ float Animator::GetFloat(const std::string& parameter) const {
     return it == m_floats.end() ? 0.0f : it->second;
 }
 
-} // namespace engine
+}  // namespace engine

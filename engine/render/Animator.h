@@ -12,15 +12,16 @@ namespace engine {
 
 class Animator : public Component {
 public:
-    void AddState(const std::string& name, int layer = 0);                 // authoring: declare a state
+    void AddState(const std::string& name, int layer = 0);  // authoring: declare a state
     bool HasState(const std::string& name, int layer = 0) const;
-    void Play(const std::string& name, int layer = 0);                     // switch at once
-    void CrossFade(const std::string& name, float normalizedTransition, int layer = 0);  // blend over a fraction
-    const std::string& CurrentState(int layer = 0) const;                  // empty before anything played
-    float TransitionDuration(int layer = 0) const;                         // of the last cross-fade, normalised
-    int PlayCount() const { return m_playCount; }                          // plays and cross-fades so far
+    void Play(const std::string& name, int layer = 0);  // switch at once
+    void CrossFade(const std::string& name, float normalizedTransition,
+                   int layer = 0);                         // blend over a fraction
+    const std::string& CurrentState(int layer = 0) const;  // empty before anything played
+    float TransitionDuration(int layer = 0) const;         // of the last cross-fade, normalised
+    int PlayCount() const { return m_playCount; }          // plays and cross-fades so far
     void SetFloat(const std::string& parameter, float value);
-    float GetFloat(const std::string& parameter) const;                    // 0 when never set
+    float GetFloat(const std::string& parameter) const;  // 0 when never set
 
 private:
     struct Layer {
@@ -35,4 +36,4 @@ private:
     int m_playCount = 0;
 };
 
-} // namespace engine
+}  // namespace engine

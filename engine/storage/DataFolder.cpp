@@ -36,7 +36,7 @@ DataFolderResult Fail(const std::filesystem::path& folder, const std::string& er
     return result;
 }
 
-} // namespace
+}  // namespace
 
 std::filesystem::path ResolveDataFolder(const std::optional<std::filesystem::path>& overridePath,
                                         std::string_view appName) {
@@ -80,12 +80,8 @@ DataFolderResult PrepareDataFolder(const std::filesystem::path& folder) {
     return result;
 }
 
-void DataFolder::Set(std::filesystem::path path) {
-    g_dataFolder = std::move(path);
-}
+void DataFolder::Set(std::filesystem::path path) { g_dataFolder = std::move(path); }
 
-const std::filesystem::path& DataFolder::Get() {
-    return g_dataFolder;
-}
+const std::filesystem::path& DataFolder::Get() { return g_dataFolder; }
 
-} // namespace engine
+}  // namespace engine

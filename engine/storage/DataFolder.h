@@ -9,9 +9,9 @@
 namespace engine {
 
 struct DataFolderResult {
-    std::filesystem::path path; // the folder that was prepared
-    bool ok = false;            // the folder exists and a file could be created in it
-    std::string error;          // one line naming the folder, when not ok
+    std::filesystem::path path;  // the folder that was prepared
+    bool ok = false;             // the folder exists and a file could be created in it
+    std::string error;           // one line naming the folder, when not ok
 };
 
 // The --data-dir override when given; else $XDG_DATA_HOME/<appName>; else $HOME/.local/share/<appName>.
@@ -24,8 +24,8 @@ DataFolderResult PrepareDataFolder(const std::filesystem::path& folder);
 // The persistent data folder of this run.
 class DataFolder {
 public:
-    static void Set(std::filesystem::path path); // chosen by the app at start-up (or by a test)
-    static const std::filesystem::path& Get();   // empty until set
+    static void Set(std::filesystem::path path);  // chosen by the app at start-up (or by a test)
+    static const std::filesystem::path& Get();    // empty until set
 };
 
-} // namespace engine
+}  // namespace engine

@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view TAG = "Prefs";
 constexpr int KIND_INT = 0;
 constexpr int KIND_STRING = 1;
-constexpr int BUSY_TIMEOUT_MS = 250; // another process holding the file briefly should not fail a write
+constexpr int BUSY_TIMEOUT_MS = 250;  // another process holding the file briefly should not fail a write
 
 constexpr const char* CREATE_TABLE_SQL =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
@@ -86,7 +86,7 @@ std::optional<TableState> InspectTable(sqlite3* db, std::string& error) {
         sqlite3_finalize(stmt);
         return std::nullopt;
     }
-    std::vector<std::pair<std::string, int>> columns; // name and primary-key position
+    std::vector<std::pair<std::string, int>> columns;  // name and primary-key position
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
@@ -164,11 +164,9 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
 }
 
 // The parts of a string_view SQLite can bind; an empty view must still bind as text, not NULL.
-const char* BindData(std::string_view text) {
-    return text.data() ? text.data() : "";
-}
+const char* BindData(std::string_view text) { return text.data() ? text.data() : ""; }
 
-} // namespace
+}  // namespace
 
 struct PreferenceStore::Impl {
     std::filesystem::path path;
@@ -178,11 +176,10 @@ struct PreferenceStore::Impl {
     sqlite3_stmt* setString = nullptr;
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* removeAll = nullptr;
-    std::mutex mutex; // the prepared statements are shared, so one call at a time
+    std::mutex mutex;  // the prepared statements are shared, so one call at a time
 
     ~Impl() {
-        for (sqlite3_stmt* stmt : {get, setInt, setString, remove, removeAll})
-            sqlite3_finalize(stmt);
+        for (sqlite3_stmt* stmt : {get, setInt, setString, remove, removeAll}) sqlite3_finalize(stmt);
         if (db) sqlite3_close_v2(db);
     }
 
@@ -363,9 +360,7 @@ void PreferenceStore::DeleteAll() {
     m_impl->FinishWrite(m_impl->removeAll, true, "delete all keys", "");
 }
 
-const std::filesystem::path& PreferenceStore::Path() const {
-    return m_impl->path;
-}
+const std::filesystem::path& PreferenceStore::Path() const { return m_impl->path; }
 
 namespace {
 
@@ -381,16 +376,14 @@ PreferenceStore* StoreForWrite() {
     return store;
 }
 
-} // namespace
+}  // namespace
 
 void Prefs::Install(PreferenceStore* store) {
     g_installed.store(store);
     g_warnedDroppedWrite.store(false);
 }
 
-PreferenceStore* Prefs::Current() {
-    return g_installed.load();
-}
+PreferenceStore* Prefs::Current() { return g_installed.load(); }
 
 int Prefs::GetInt(std::string_view key, int defaultValue) {
     PreferenceStore* store = g_installed.load();
@@ -423,4 +416,4 @@ void Prefs::DeleteAll() {
     if (PreferenceStore* store = StoreForWrite()) store->DeleteAll();
 }
 
-} // namespace engine
+}  // namespace engine

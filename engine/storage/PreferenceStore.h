@@ -12,10 +12,10 @@ namespace engine {
 class PreferenceStore {
 public:
     struct OpenResult {
-        std::unique_ptr<PreferenceStore> store; // null only when not even a fresh file could be created
-        bool recovered = false;                 // the old file was unusable and was moved aside
-        std::string movedAsidePath;             // where the unusable file went, when recovered
-        std::string error;                      // what was wrong with the old file, or why none could be made
+        std::unique_ptr<PreferenceStore> store;  // null only when not even a fresh file could be created
+        bool recovered = false;                  // the old file was unusable and was moved aside
+        std::string movedAsidePath;              // where the unusable file went, when recovered
+        std::string error;  // what was wrong with the old file, or why none could be made
     };
 
     // Opens or creates the store; an unusable file is moved aside and replaced by a fresh one.
@@ -33,10 +33,10 @@ public:
     std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
     // Any bytes; replaces any value of either type.
     void SetString(std::string_view key, std::string_view value);
-    bool HasKey(std::string_view key) const;   // true for a value of either type
-    void DeleteKey(std::string_view key);      // no effect when absent
-    void DeleteAll();                          // removes every key
-    const std::filesystem::path& Path() const; // the database file
+    bool HasKey(std::string_view key) const;    // true for a value of either type
+    void DeleteKey(std::string_view key);       // no effect when absent
+    void DeleteAll();                           // removes every key
+    const std::filesystem::path& Path() const;  // the database file
 
 private:
     struct Impl;
@@ -49,7 +49,7 @@ class Prefs {
 public:
     // nullptr uninstalls; then reads give defaults and writes are dropped with one warning.
     static void Install(PreferenceStore* store);
-    static PreferenceStore* Current(); // the installed store, or nullptr
+    static PreferenceStore* Current();  // the installed store, or nullptr
     static int GetInt(std::string_view key, int defaultValue = 0);
     static void SetInt(std::string_view key, int value);
     static std::string GetString(std::string_view key, std::string_view defaultValue = "");
@@ -59,4 +59,4 @@ public:
     static void DeleteAll();
 };
 
-} // namespace engine
+}  // namespace engine

@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view TAG = "Resources";
 
 struct ResourceState {
-    std::mutex mutex; // loaders may run on a worker thread while the root is read
+    std::mutex mutex;  // loaders may run on a worker thread while the root is read
     std::filesystem::path root;
 };
 
@@ -41,16 +41,14 @@ std::optional<std::string> ReadWhole(const std::filesystem::path& file) {
     return text;
 }
 
-} // namespace
+}  // namespace
 
 void Resources::SetRoot(std::filesystem::path root) {
     std::lock_guard lock(State().mutex);
     State().root = std::move(root);
 }
 
-const std::filesystem::path& Resources::Root() {
-    return State().root;
-}
+const std::filesystem::path& Resources::Root() { return State().root; }
 
 std::optional<std::string> Resources::LoadText(std::string_view path) {
     if (!IsSafeResourcePath(path)) {
@@ -79,4 +77,4 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
     return std::nullopt;
 }
 
-} // namespace engine
+}  // namespace engine

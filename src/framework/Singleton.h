@@ -28,29 +28,29 @@ public:
     static T* Instance();
     static void Initialize() { (void)Instance(); }  // makes sure the instance exists
 
-    static bool IsInstalled() { return Current().installed; }            // an Instance call settled on one
-    static bool IsQuitting() { return Current().quitting; }              // an instance was destroyed
-    static bool InitializedData() { return Current().initializedData; }  // free flag for the derived type
-    static void SetInitializedData(bool value) { Current().initializedData = value; }
+    static bool IsInstalled() { return Current().bInstalled; }            // an Instance call settled on one
+    static bool IsQuitting() { return Current().applicationIsQuitting; }  // an instance was destroyed
+    static bool InitializedData() { return Current().bInitializedData; }  // free flag for the derived type
+    static void SetInitializedData(bool value) { Current().bInitializedData = value; }
 
 protected:
-    void OnDestroy() override { Current().quitting = true; }
+    void OnDestroy() override { Current().applicationIsQuitting = true; }
 
 private:
     // Tests run many engines one after another in one process, so the shared state belongs to one
     // engine's lifetime: it is reset (flags false, no instance) when a different engine is running.
     struct State {
         uint64_t generation = 0;
-        engine::Ref<T> instance;
-        bool installed = false;
-        bool initializedData = false;
-        bool quitting = false;
+        engine::Ref<T> _instance;
+        bool bInstalled = false;
+        bool bInitializedData = false;
+        bool applicationIsQuitting = false;
     };
 
     static State& Current();
 
     static inline State s_state;
-    static inline std::recursive_mutex s_lock;  // a T's Awake may ask for the instance while it is created
+    static inline std::recursive_mutex _lock;  // a T's Awake may ask for the instance while it is created
 };
 
 template <class T> typename Singleton<T>::State& Singleton<T>::Current() {
@@ -64,22 +64,22 @@ template <class T> typename Singleton<T>::State& Singleton<T>::Current() {
 }
 
 template <class T> T* Singleton<T>::Instance() {
-    if (Current().quitting) {
+    if (Current().applicationIsQuitting) {
         engine::Log::Warning("Singleton", "[Singleton] Instance '" + TypeName<T>() +
                                               "' already destroyed on application quit. Won't create again"
                                               " - returning null.");
         return nullptr;
     }
-    std::lock_guard guard(s_lock);
+    std::lock_guard guard(_lock);
     State& state = Current();
-    if (!state.instance) {
+    if (!state._instance) {
         if (!engine::Engine::Current()) {
             engine::Log::Warning("Singleton", "[Singleton] No engine is running; no instance of '" +
                                                   TypeName<T>() + "' can be found or created.");
             return nullptr;
         }
         T* found = engine::FindObjectOfType<T>();
-        state.instance = found ? found->template RefAs<T>() : engine::Ref<T>();
+        state._instance = found ? found->template RefAs<T>() : engine::Ref<T>();
         if (engine::FindObjectsOfType<T>().size() > 1) {
             engine::Log::Error("Singleton",
                                "[Singleton] Something went really wrong  - there should never be "
@@ -90,7 +90,7 @@ template <class T> T* Singleton<T>::Instance() {
             const std::string objectName = TypeName<T>() + "(Singleton)";
             engine::SceneObject* object = engine::CreateObject(objectName);
             found = object->AddComponent<T>();
-            state.instance = found->template RefAs<T>();
+            state._instance = found->template RefAs<T>();
             engine::DontDestroyOnLoad(object);
             engine::Log::Info("Singleton", "[Singleton] An instance of " + TypeName<T>() +
                                                " is needed in the scene, so '" + objectName +
@@ -99,8 +99,8 @@ template <class T> T* Singleton<T>::Instance() {
             engine::Log::Info("Singleton", "[Singleton] Using instance already created: " + found->Name());
         }
     }
-    state.installed = true;
-    return state.instance.Get();
+    state.bInstalled = true;
+    return state._instance.Get();
 }
 
 }  // namespace Tav

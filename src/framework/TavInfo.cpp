@@ -14,7 +14,7 @@ void Override(std::string& value, const char* variable) {
     if (const char* env = std::getenv(variable); env && *env) value = env;
 }
 
-} // namespace
+}  // namespace
 
 TavInfo TavInfo::Defaults() {
     TavInfo info;
@@ -42,4 +42,4 @@ void TavInfo::ApplyEnvironment() {
     Override(info.GAME_PACKAGE_ID, "SNUBBLE_GAME_PACKAGE_ID");
 }
 
-} // namespace Tav
+}  // namespace Tav

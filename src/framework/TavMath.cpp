@@ -22,13 +22,9 @@ float Math::SmoothStepFast(float t) {
     return s * s * (3.0f - 2.0f * s);
 }
 
-float Math::SmoothIn(float t) {
-    return SmoothStep(t);
-}
+float Math::SmoothIn(float t) { return SmoothStep(t); }
 
-float Math::SmoothOut(float t) {
-    return SmoothStep(1.0f - t);
-}
+float Math::SmoothOut(float t) { return SmoothStep(1.0f - t); }
 
 float Math::SmoothInOutFactor(float fTime, float fStartIn, float fInDelta, float fStartOut, float fOutDelta) {
     if (fTime <= fStartIn || fTime >= fStartOut + fOutDelta) return 0.0f;
@@ -57,9 +53,7 @@ Color Math::StepToDesiredColor(Color cCurr, Color cDesired, float fMaxStep) {
     return d;
 }
 
-float Math::Random01() {
-    return engine::Random::Value();
-}
+float Math::Random01() { return engine::Random::Value(); }
 
 float Math::MoveHandler(bool bIn, Vector3 vOrgPos, Vector3 vDisPos, Vector3& vOutPos, float fSpeedFactor,
                         float fTimer) {
@@ -145,4 +139,4 @@ Vector3 Math::ClosestPointOnLine(Vector3 vA, Vector3 vB, Vector3 vPoint) {
     return vA + dir * t;
 }
 
-} // namespace Tav
+}  // namespace Tav

@@ -14,14 +14,14 @@ public:
     static constexpr float EXITMOVEMENT_TIMER = 0.1f;            // first timer of the exit movement, seconds
     static constexpr float EXITMOVEMENT_TIMER2 = 0.25f;          // second timer of the exit movement, seconds
     static constexpr float BUBBLOID_SCALE_H_DOWN_FACTOR = 0.7f;  // scale of a bubble held down
-    static constexpr float BUBBLOID_SCALE_H_DOWN_FACTOR2 = 0.2f; // wobble amplitude of a bubble held down
-    static constexpr float BUBBLOID_SCALE_H_NORMAL_FACTOR = 1;   // scale of a resting bubble
-    static constexpr float BUBBLOID_SCALE_H_TIMER_FACTOR = 2; // timer multiplier of a bubble's scale wobble
+    static constexpr float BUBBLOID_SCALE_H_DOWN_FACTOR2 = 0.2f;  // wobble amplitude of a bubble held down
+    static constexpr float BUBBLOID_SCALE_H_NORMAL_FACTOR = 1;    // scale of a resting bubble
+    static constexpr float BUBBLOID_SCALE_H_TIMER_FACTOR = 2;  // timer multiplier of a bubble's scale wobble
 
-    static float SmoothStep(float t);     // quintic ease of t clamped to [0, 1]
-    static float SmoothStepFast(float t); // cubic ease of t clamped to [0, 1]
-    static float SmoothIn(float t);       // rises from 0 to 1 as t goes 0 to 1
-    static float SmoothOut(float t);      // falls from 1 to 0 as t goes 0 to 1
+    static float SmoothStep(float t);      // quintic ease of t clamped to [0, 1]
+    static float SmoothStepFast(float t);  // cubic ease of t clamped to [0, 1]
+    static float SmoothIn(float t);        // rises from 0 to 1 as t goes 0 to 1
+    static float SmoothOut(float t);       // falls from 1 to 0 as t goes 0 to 1
     // 0 outside the window, eases up over fInDelta from fStartIn and down over fOutDelta from fStartOut.
     static float SmoothInOutFactor(float fTime, float fStartIn, float fInDelta, float fStartOut,
                                    float fOutDelta);
@@ -31,7 +31,7 @@ public:
                                                 float fMaxStep);
     // The step toward cDesired over all four channels, at most fMaxStep long.
     static engine::Color StepToDesiredColor(engine::Color cCurr, engine::Color cDesired, float fMaxStep);
-    static float Random01(); // uniform in [0, 1], both ends possible
+    static float Random01();  // uniform in [0, 1], both ends possible
 
     // Moves a bubble from vOrgPos to vDisPos (bIn: arrives with a wobble; else: leaves with a wind-up).
     // Returns the progress: in: distance covered / whole; out: distance left / whole, -1 once past.
@@ -50,4 +50,4 @@ public:
     static engine::Vector3 ClosestPointOnLine(engine::Vector3 vA, engine::Vector3 vB, engine::Vector3 vPoint);
 };
 
-} // namespace Tav
+}  // namespace Tav

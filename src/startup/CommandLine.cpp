@@ -4,15 +4,14 @@
 
 namespace {
 
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
+template <class T> bool ParseNumber(const std::string& text, T& out) {
     if (text.empty()) return false;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc{} && ptr == end;
 }
 
-} // namespace
+}  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult result;
@@ -45,7 +44,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             result.options.headless = true;
         } else if (arg == "--frames") {
             int64_t n = 0;
-            if (!next(value) || !ParseNumber(value, n) || n < 0) return fail("--frames needs a whole number >= 0");
+            if (!next(value) || !ParseNumber(value, n) || n < 0)
+                return fail("--frames needs a whole number >= 0");
             result.options.frames = n;
         } else if (arg == "--seed") {
             uint64_t s = 0;

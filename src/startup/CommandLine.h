@@ -8,18 +8,18 @@
 #include <vector>
 
 struct GameOptions {
-    bool headless = false;                            // null renderer, silent audio
-    std::optional<int64_t> frames;                    // stop after this many frames
-    std::optional<uint64_t> seed;                     // repeatable random draws
-    std::optional<std::filesystem::path> dataDir;     // where progress is kept
-    std::optional<std::string> lang;                  // "en" or "zh", overriding the system language
+    bool headless = false;                         // null renderer, silent audio
+    std::optional<int64_t> frames;                 // stop after this many frames
+    std::optional<uint64_t> seed;                  // repeatable random draws
+    std::optional<std::filesystem::path> dataDir;  // where progress is kept
+    std::optional<std::string> lang;               // "en" or "zh", overriding the system language
     bool help = false;
 };
 
 struct ParseResult {
     GameOptions options;
     bool ok = true;
-    std::string error;                                // one line, when not ok
+    std::string error;  // one line, when not ok
 };
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);  // args without the program name

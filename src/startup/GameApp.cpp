@@ -28,7 +28,7 @@ std::filesystem::path ResourceRoot() {
     return SNUBBLE_RESOURCE_DIR;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterGameScenes() { engine::SceneManager::Register(FIRST_SCENE, BuildBootScene); }
 

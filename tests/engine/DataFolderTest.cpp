@@ -110,4 +110,4 @@ TEST(DataFolder, AFolderThatCannotBeMadeIsReportedByName) {
     engine::Log::SetSink(nullptr);
 }
 
-} // namespace
+}  // namespace

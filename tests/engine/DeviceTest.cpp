@@ -30,8 +30,7 @@ public:
         }
     }
     ~LocaleEnv() {
-        for (size_t i = 0; i < NAMES.size(); ++i)
-            Put(NAMES[i], m_saved[i] ? m_saved[i]->c_str() : nullptr);
+        for (size_t i = 0; i < NAMES.size(); ++i) Put(NAMES[i], m_saved[i] ? m_saved[i]->c_str() : nullptr);
     }
     void SetAll(const char* language, const char* lcAll, const char* lcMessages, const char* lang) {
         Put("LANGUAGE", language);
@@ -231,4 +230,4 @@ TEST_F(DesktopOpenerTest, TheDesktopOpenerReportsWhenItsProgramCannotStart) {
     EXPECT_FALSE(Device::OpenURL("https://example.com"));
 }
 
-} // namespace
+}  // namespace

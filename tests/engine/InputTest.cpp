@@ -30,7 +30,7 @@ protected:
 
 using Pointer = EngineTest;
 
-} // namespace
+}  // namespace
 
 TEST_F(Pointer, APressDragAndReleaseAreSeenAsAFingerWouldMakeThem) {
     auto* probe = CreateObject("probe")->AddComponent<PointerProbe>();

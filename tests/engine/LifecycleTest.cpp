@@ -52,7 +52,7 @@ protected:
     Lifecycle() { g_calls.clear(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Lifecycle, HooksRunInTheirDocumentedOrderOverAnObjectsLife) {
     SceneObject* object = CreateObject("a");
@@ -61,9 +61,9 @@ TEST_F(Lifecycle, HooksRunInTheirDocumentedOrderOverAnObjectsLife) {
     object->SetActive(false);
     Destroy(object);
     Frames(1);
-    const std::vector<std::string> expected = {"a.Awake",  "a.OnEnable",   "a.Start",     "a.Update",
-                                               "a.LateUpdate", "a.Update", "a.LateUpdate", "a.OnDisable",
-                                               "a.OnDestroy"};
+    const std::vector<std::string> expected = {"a.Awake",      "a.OnEnable",   "a.Start",
+                                               "a.Update",     "a.LateUpdate", "a.Update",
+                                               "a.LateUpdate", "a.OnDisable",  "a.OnDestroy"};
     EXPECT_EQ(g_calls, expected);
 }
 
@@ -207,7 +207,8 @@ TEST_F(Lifecycle, ACreationBatchWakesItsComponentsTogetherInCreationOrder) {
         EXPECT_TRUE(g_calls.empty());
     }
     EXPECT_TRUE(secondExistedAtFirstAwake);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"first.Awake", "first.OnEnable", "second.Awake", "second.OnEnable"}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"first.Awake", "first.OnEnable", "second.Awake", "second.OnEnable"}));
 }
 
 TEST_F(Lifecycle, LookupsFindComponentsOnTheObjectInChildrenAndAcrossTheScene) {

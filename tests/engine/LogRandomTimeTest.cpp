@@ -29,7 +29,7 @@ public:
     std::vector<std::string> lines;
 };
 
-} // namespace
+}  // namespace
 
 TEST(Log, LinesCarryTheirTagAndLevelAndCanBeSwitchedOff) {
     LogCapture capture;
@@ -72,7 +72,8 @@ TEST(Random, IntegerRangesExcludeTheirTopAndFloatRangesIncludeBothEnds) {
 TEST(Random, TheSameSeedGivesTheSameDraws) {
     auto draw = [] {
         std::vector<float> out;
-        for (int i = 0; i < 20; ++i) out.push_back(Random::Value() + static_cast<float>(Random::Range(0, 100)));
+        for (int i = 0; i < 20; ++i)
+            out.push_back(Random::Value() + static_cast<float>(Random::Range(0, 100)));
         return out;
     };
     Random::Seed(42);

@@ -112,8 +112,7 @@ TEST(MathRotation, AtAStraightUpOrDownPitchAllTurningIsYaw) {
     for (const Case& c : cases) {
         SCOPED_TRACE("euler " + Str(c.euler));
         const Vector3 back = m::EulerAngles(m::Euler(c.euler));
-        for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(m::DeltaAngle(back[i], c.expected[i]), 0.0f, 1e-3f) << i;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(m::DeltaAngle(back[i], c.expected[i]), 0.0f, 1e-3f) << i;
         EXPECT_EQ(back.z, 0.0f);
     }
 }
@@ -408,8 +407,7 @@ TEST(MathSmoothDamp, AnglesGoTheShortWayRound) {
         float angle = c.from;
         const float first = m::SmoothDampAngle(angle, c.to, velocity, 0.3f, 1.0f / 60);
         EXPECT_GT((first - angle) * way, 0.0f);
-        for (int i = 0; i < 300; ++i)
-            angle = m::SmoothDampAngle(angle, c.to, velocity, 0.3f, 1.0f / 60);
+        for (int i = 0; i < 300; ++i) angle = m::SmoothDampAngle(angle, c.to, velocity, 0.3f, 1.0f / 60);
         EXPECT_NEAR(m::DeltaAngle(angle, c.to), 0.0f, 1e-2f);
         EXPECT_LE(std::fabs(angle - c.from), 180.0f + 1e-3f);
     }
@@ -441,4 +439,4 @@ TEST(MathPlane, RaycastFindsHitsInFrontOnly) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -233,8 +233,7 @@ TEST_F(PreferenceStoreTest, AnUnusableFileIsMovedAsideIntactAndAFreshStoreReplac
         {"garbage bytes",
          [](const fs::path& file) {
              std::string bytes;
-             for (int i = 0; i < 5000; ++i)
-                 bytes += static_cast<char>((i * 131 + 7) % 256);
+             for (int i = 0; i < 5000; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
              WriteBytes(file, bytes);
          }},
         {"text file", [](const fs::path& file) { WriteBytes(file, "volume=3\nlang=en\n"); }},
@@ -248,8 +247,7 @@ TEST_F(PreferenceStoreTest, AnUnusableFileIsMovedAsideIntactAndAFreshStoreReplac
              MakeFullStore(file);
              std::string bytes = ReadBytes(file);
              ASSERT_GT(bytes.size(), 4u * 4096u);
-             for (size_t at = 2 * 4096; at < 4 * 4096; ++at)
-                 bytes[at] = static_cast<char>(0xA5);
+             for (size_t at = 2 * 4096; at < 4 * 4096; ++at) bytes[at] = static_cast<char>(0xA5);
              WriteBytes(file, bytes);
          }},
         {"database of another program",
@@ -476,4 +474,4 @@ TEST_F(PreferenceStoreTest, EveryAcknowledgedWriteSurvivesTheProcessBeingKilled)
     EXPECT_TRUE(m_log.Errors().empty());
 }
 
-} // namespace
+}  // namespace

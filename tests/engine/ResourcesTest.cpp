@@ -77,4 +77,4 @@ TEST_F(ResourcesTest, PathsLeavingTheRootAreRefusedWithAWarning) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Scenes, ASingleLoadReplacesTheSceneButKeepsObjectsMarkedToSurvive) {
     ASSERT_TRUE(SceneManager::LoadScene("Menu"));

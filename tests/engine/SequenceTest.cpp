@@ -38,7 +38,7 @@ Sequence WaitTwice(Player* p, float seconds) {
     p->steps.push_back("end " + std::to_string(Time::FrameCount()));
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Sequences, ASequenceRunsToItsFirstWaitAtOnceAndResumesWhenGameTimeHasPassed) {
     Frames(1);
@@ -99,8 +99,7 @@ TEST_F(Sequences, NextFrameEndOfFrameAndUntilResumeAtTheirPlaceInTheFrame) {
     player->steps.clear();
     player->StartSequence(body(player, &flag));
     Frames(1);
-    EXPECT_EQ(player->steps,
-              (std::vector<std::string>{"update 2", "next 2", "late 2", "eof 2"}));
+    EXPECT_EQ(player->steps, (std::vector<std::string>{"update 2", "next 2", "late 2", "eof 2"}));
     Frames(3);
     flag = true;
     player->steps.clear();
@@ -124,8 +123,9 @@ TEST_F(Sequences, AwaitingAnotherSequenceRunsItToItsEndFirst) {
     player->StartSequence(outer(player));
     EXPECT_EQ(player->steps, (std::vector<std::string>{"outer start", "inner start"}));
     Frames(20);
-    EXPECT_EQ(player->steps, (std::vector<std::string>{"outer start", "inner start", "inner end", "outer after inner",
-                                                       "inner start", "inner end", "outer end"}));
+    EXPECT_EQ(player->steps,
+              (std::vector<std::string>{"outer start", "inner start", "inner end", "outer after inner",
+                                        "inner start", "inner end", "outer end"}));
 }
 
 TEST_F(Sequences, DisablingDestroyingOrStoppingAllEndsSequencesAndFreesTheirLocals) {

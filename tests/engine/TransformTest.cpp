@@ -17,7 +17,7 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
 
 using Transforms = EngineTest;
 
-} // namespace
+}  // namespace
 
 TEST_F(Transforms, AChildFollowsItsParentsPositionRotationAndScale) {
     Transform& parent = CreateObject("parent")->GetTransform();

@@ -164,8 +164,7 @@ TEST(TavMathRandom, Random01DrawsFromTheEngineSource) {
         EXPECT_LE(d, 1.0f);
     }
     engine::Random::Seed(1234);
-    for (float d : draws)
-        EXPECT_EQ(engine::Random::Value(), d);
+    for (float d : draws) EXPECT_EQ(engine::Random::Value(), d);
     engine::Random::Reseed();
 }
 
@@ -374,4 +373,4 @@ TEST(TavMathGeometry, ClosestPointOnLineStaysOnTheSegment) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -26,7 +26,7 @@ bool WriteAll(const char* data, size_t size) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {

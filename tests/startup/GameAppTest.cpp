@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -45,11 +44,11 @@ private:
     fs::path m_path;
 };
 
-} // namespace
+}  // namespace
 
 TEST(CommandLine, ReadsEveryOptionAndRefusesNonsenseWithOneLine) {
-    const ParseResult ok =
-        ParseCommandLine({"--headless", "--frames", "12", "--seed=99", "--data-dir", "/tmp/x", "--lang", "zh"});
+    const ParseResult ok = ParseCommandLine(
+        {"--headless", "--frames", "12", "--seed=99", "--data-dir", "/tmp/x", "--lang", "zh"});
     ASSERT_TRUE(ok.ok) << ok.error;
     EXPECT_TRUE(ok.options.headless);
     EXPECT_EQ(ok.options.frames, 12);
@@ -61,10 +60,10 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesNonsenseWithOneLine) {
         std::vector<std::string> args;
         const char* mentions;
     };
-    const Case bad[] = {{{"--frames"}, "--frames"},          {{"--frames", "-3"}, "--frames"},
-                        {{"--frames", "12x"}, "--frames"},   {{"--seed", "abc"}, "--seed"},
-                        {{"--lang", "fr"}, "--lang"},        {{"--data-dir", ""}, "--data-dir"},
-                        {{"--fly"}, "--fly"}};
+    const Case bad[] = {
+        {{"--frames"}, "--frames"},    {{"--frames", "-3"}, "--frames"}, {{"--frames", "12x"}, "--frames"},
+        {{"--seed", "abc"}, "--seed"}, {{"--lang", "fr"}, "--lang"},     {{"--data-dir", ""}, "--data-dir"},
+        {{"--fly"}, "--fly"}};
     for (const Case& c : bad) {
         SCOPED_TRACE(c.mentions);
         const ParseResult r = ParseCommandLine(c.args);
@@ -79,7 +78,8 @@ TEST(SnubbleProgram, RunsHeadlessForSomeFramesAndLeavesItsPreferenceStoreBehind)
     const fs::path data = dir.Path() / "nested" / "data";
     const RunResult run = RunSnubble("--headless --frames 30 --seed 1 --data-dir " + data.string());
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::exists(data / "prefs.db")) << "the store is opened at start, so its file exists after any run";
+    EXPECT_TRUE(fs::exists(data / "prefs.db"))
+        << "the store is opened at start, so its file exists after any run";
 }
 
 TEST(SnubbleProgram, AnUnwritableDataFolderStopsTheGameWithOneLineNamingIt) {
@@ -102,7 +102,8 @@ TEST(SnubbleProgram, ABadOptionExitsWithStatusTwoAndHelpExitsCleanly) {
 
 TEST(SnubbleProgram, ACorruptPreferenceFileIsMovedAsideAndTheGameGoesOn) {
     TempDir dir;
-    std::ofstream(dir.Path() / "prefs.db", std::ios::binary) << "this is not a database at all, just junk bytes";
+    std::ofstream(dir.Path() / "prefs.db", std::ios::binary)
+        << "this is not a database at all, just junk bytes";
     const RunResult run = RunSnubble("--headless --frames 5 --data-dir " + dir.Path().string());
     EXPECT_EQ(run.status, 0) << run.output;
     int asides = 0;

@@ -20,4 +20,4 @@ protected:
     engine::ScriptedInput pointer;
 };
 
-} // namespace testsupport
+}  // namespace testsupport
