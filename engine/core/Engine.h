@@ -43,8 +43,8 @@ public:
     uint64_t Generation() const { return m_generation; }  // differs for every engine of the process
 
     // Frames.
-    void RunFrame(float realDeltaSeconds);          // one whole frame in the documented order
-    void RunFrames(int count, float deltaSeconds);  // the fixed-step driver for tests and the bot
+    void RunFrame(float realDeltaSeconds);               // one whole frame in the documented order
+    void RunFrames(int count, float deltaSeconds);       // the fixed-step driver for tests and the bot
     void RunSeconds(float seconds, float deltaSeconds);  // frames of deltaSeconds for that much real time
     bool InFrame() const { return m_inFrame; }
     void SetInputSource(InputSource* source);  // nullptr: the pointer stays where it is
