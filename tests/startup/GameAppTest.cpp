@@ -1,4 +1,5 @@
 #include "startup/CommandLine.h"
+#include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -7,42 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string output;  // standard output and error together
-};
+using testsupport::TempDir;
 
-// Runs the real snubble binary, as a player's shell would.
-RunResult RunSnubble(const std::string& args) {
-    const std::string command = std::string(SNUBBLE_BINARY_PATH) + " " + args + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 512> buffer{};
-    while (fgets(buffer.data(), buffer.size(), pipe)) result.output += buffer.data();
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
+testsupport::ProgramRun RunSnubble(const std::string& args) {
+    return testsupport::RunProgram(SNUBBLE_BINARY_PATH, args);
 }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "snubble-app-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 }  // namespace
 
@@ -76,7 +51,8 @@ TEST(CommandLine, ReadsEveryOptionAndRefusesNonsenseWithOneLine) {
 TEST(SnubbleProgram, RunsHeadlessForSomeFramesAndLeavesItsPreferenceStoreBehind) {
     TempDir dir;
     const fs::path data = dir.Path() / "nested" / "data";
-    const RunResult run = RunSnubble("--headless --frames 30 --seed 1 --data-dir " + data.string());
+    const testsupport::ProgramRun run =
+        RunSnubble("--headless --frames 30 --seed 1 --data-dir " + data.string());
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(fs::exists(data / "prefs.db"))
         << "the store is opened at start, so its file exists after any run";
@@ -87,7 +63,7 @@ TEST(SnubbleProgram, AnUnwritableDataFolderStopsTheGameWithOneLineNamingIt) {
     const fs::path blocker = dir.Path() / "file";
     std::ofstream(blocker) << "not a folder";
     const fs::path data = blocker / "data";
-    const RunResult run = RunSnubble("--headless --frames 1 --data-dir " + data.string());
+    const testsupport::ProgramRun run = RunSnubble("--headless --frames 1 --data-dir " + data.string());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find(data.string()), std::string::npos) << run.output;
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
@@ -95,7 +71,7 @@ TEST(SnubbleProgram, AnUnwritableDataFolderStopsTheGameWithOneLineNamingIt) {
 
 TEST(SnubbleProgram, ABadOptionExitsWithStatusTwoAndHelpExitsCleanly) {
     EXPECT_EQ(RunSnubble("--frames nine").status, 2);
-    const RunResult help = RunSnubble("--help");
+    const testsupport::ProgramRun help = RunSnubble("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--data-dir"), std::string::npos);
 }
@@ -104,7 +80,7 @@ TEST(SnubbleProgram, ACorruptPreferenceFileIsMovedAsideAndTheGameGoesOn) {
     TempDir dir;
     std::ofstream(dir.Path() / "prefs.db", std::ios::binary)
         << "this is not a database at all, just junk bytes";
-    const RunResult run = RunSnubble("--headless --frames 5 --data-dir " + dir.Path().string());
+    const testsupport::ProgramRun run = RunSnubble("--headless --frames 5 --data-dir " + dir.Path().string());
     EXPECT_EQ(run.status, 0) << run.output;
     int asides = 0;
     for (const auto& entry : fs::directory_iterator(dir.Path())) {

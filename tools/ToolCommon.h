@@ -1,0 +1,35 @@
+#pragma once
+// Shared plumbing of snubble-tool's subcommands.
+
+#include <engine/storage/PreferenceStore.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+inline constexpr int TOOL_OK = 0;
+inline constexpr int TOOL_FAILED = 1;     // the input was fine but the work could not be done
+inline constexpr int TOOL_BAD_INPUT = 2;  // bad arguments or unreadable input: one line on standard error
+
+struct ToolContext {
+    std::vector<std::string> args;                 // after the subcommand's name
+    std::optional<std::filesystem::path> dataDir;  // --data-dir, wherever it stood
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// Writes "snubble-tool: <message>" as one line on standard error and gives TOOL_BAD_INPUT.
+int BadInput(ToolContext& context, const std::string& message);
+
+// The game's preference store in the data folder (--data-dir, else the player's default folder), installed
+// as the store the game's code reaches. Null after one line on standard error when it cannot be opened.
+std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context);
+
+int RunTagfileCommand(ToolContext& context);  // tagfile check FILE
+int RunPrefsCommand(
+    ToolContext& context);  // prefs dump | get KEY | set-int KEY N | set-string KEY TEXT | delete KEY
+int RunSaveCommand(ToolContext& context);    // save decode EXT | save encode EXT JSON
+int RunCipherCommand(ToolContext& context);  // cipher encrypt TEXT | cipher decrypt TEXT

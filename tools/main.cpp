@@ -1,0 +1,91 @@
+// snubble-tool: a command-line companion for the people who maintain Snubble and support its players.
+
+#include "ToolCommon.h"
+
+#include <engine/core/Log.h>
+#include <engine/storage/DataFolder.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* USAGE =
+    "Usage: snubble-tool [--data-dir D] COMMAND ...\n"
+    "  tagfile check FILE             parse a tag file and print its tree\n"
+    "  prefs dump                     every stored preference\n"
+    "  prefs get KEY                  one preference\n"
+    "  prefs set-int KEY N            store a whole number\n"
+    "  prefs set-string KEY TEXT      store a text\n"
+    "  prefs delete KEY               remove a preference\n"
+    "  save decode EXT                the JSON of the record stored under \"tav_savedata\" + EXT\n"
+    "  save encode EXT JSON           encipher JSON and store it as that record\n"
+    "  cipher encrypt TEXT            the record cipher alone, with the password setting\n"
+    "  cipher decrypt TEXT\n"
+    "--data-dir D picks the game's data folder (default: the player's, as the game uses).\n";
+
+}  // namespace
+
+int BadInput(ToolContext& context, const std::string& message) {
+    context.err << "snubble-tool: " << message << "\n";
+    return TOOL_BAD_INPUT;
+}
+
+std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context) {
+    const std::filesystem::path folder = engine::ResolveDataFolder(context.dataDir, "snubble");
+    const engine::DataFolderResult prepared = engine::PrepareDataFolder(folder);
+    if (!prepared.ok) {
+        BadInput(context, prepared.error);
+        return nullptr;
+    }
+    engine::DataFolder::Set(prepared.path);
+    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(prepared.path / "prefs.db");
+    if (!opened.store) {
+        BadInput(context,
+                 "cannot open the preference store in " + prepared.path.string() + ": " + opened.error);
+        return nullptr;
+    }
+    engine::Prefs::Install(opened.store.get());
+    return std::move(opened.store);
+}
+
+int main(int argc, char** argv) {
+    ToolContext context{{}, std::nullopt, std::cout, std::cerr};
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--data-dir") {
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty())
+                return BadInput(context, "--data-dir needs a folder");
+            context.dataDir = std::filesystem::path(argv[++i]);
+        } else if (arg.rfind("--data-dir=", 0) == 0 && arg.size() > 11) {
+            context.dataDir = std::filesystem::path(arg.substr(11));
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    if (rest.empty() || rest[0] == "--help" || rest[0] == "-h" || rest[0] == "help") {
+        (rest.empty() ? std::cerr : std::cout) << USAGE;
+        return rest.empty() ? TOOL_BAD_INPUT : TOOL_OK;
+    }
+    // Tool output is for people and scripts; the engine's own log lines would only get in the way.
+    engine::Log::SetMinLevel(engine::LogLevel::Error);
+
+    const std::string command = rest[0];
+    context.args.assign(rest.begin() + 1, rest.end());
+    int status = TOOL_BAD_INPUT;
+    if (command == "tagfile") {
+        status = RunTagfileCommand(context);
+    } else if (command == "prefs") {
+        status = RunPrefsCommand(context);
+    } else if (command == "save") {
+        status = RunSaveCommand(context);
+    } else if (command == "cipher") {
+        status = RunCipherCommand(context);
+    } else {
+        status = BadInput(context, "unknown command '" + command + "' (see --help)");
+    }
+    engine::Prefs::Install(nullptr);
+    return status;
+}
