@@ -47,7 +47,13 @@ void Log::Write(LogLevel level, std::string_view tag, std::string_view message) 
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     if (!state.enabled || level == LogLevel::Off || level < state.minLevel) return;
-    std::string line = "[" + std::string(tag) + "] " + std::string(LevelName(level)) + ": ";
+    std::string line;
+    line.reserve(tag.size() + message.size() + 16);
+    line += '[';
+    line += tag;
+    line += "] ";
+    line += LevelName(level);
+    line += ": ";
     line += message;
     line = RedactLocked(state, line);
     if (state.sink) {
