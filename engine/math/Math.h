@@ -50,6 +50,25 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// An axis-aligned box given by its centre and half-size.
+struct Bounds {
+    Vector3 center{0};
+    Vector3 extents{0};  // half the size on each axis
+
+    Vector3 Min() const { return center - extents; }
+    Vector3 Max() const { return center + extents; }
+    Vector3 Size() const { return extents * 2.0f; }
+    bool Contains(Vector3 p) const {
+        const Vector3 lo = Min(), hi = Max();
+        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+    }
+    void Encapsulate(Vector3 p) {  // grows to include p
+        const Vector3 lo = glm::min(Min(), p), hi = glm::max(Max(), p);
+        center = (lo + hi) * 0.5f;
+        extents = (hi - lo) * 0.5f;
+    }
+};
+
 // A half-line from an origin along a unit direction.
 struct Ray {
     Vector3 origin{0};
