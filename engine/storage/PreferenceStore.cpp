@@ -33,6 +33,7 @@ constexpr const char* SET_STRING_SQL = "INSERT INTO prefs(key, kind, ivalue, sva
                                        "ivalue = excluded.ivalue, svalue = excluded.svalue";
 constexpr const char* DELETE_SQL = "DELETE FROM prefs WHERE key = ?1";
 constexpr const char* DELETE_ALL_SQL = "DELETE FROM prefs";
+constexpr const char* ENTRIES_SQL = "SELECT key, kind, ivalue, svalue FROM prefs ORDER BY key";
 
 // The prefs table as this store writes it: column names in order; the first is the primary key.
 constexpr std::array<std::string_view, 4> EXPECTED_COLUMNS = {"key", "kind", "ivalue", "svalue"};
@@ -358,6 +359,46 @@ void PreferenceStore::DeleteKey(std::string_view key) {
 void PreferenceStore::DeleteAll() {
     std::lock_guard lock(m_impl->mutex);
     m_impl->FinishWrite(m_impl->removeAll, true, "delete all keys", "");
+}
+
+std::vector<PreferenceStore::Entry> PreferenceStore::Entries() const {
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<Entry> entries;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_impl->db, ENTRIES_SQL, -1, &stmt, nullptr) != SQLITE_OK) {
+        Log::Error(TAG,
+                   "could not list the keys of " + m_impl->path.string() + ": " + sqlite3_errmsg(m_impl->db));
+        sqlite3_finalize(stmt);
+        return entries;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        Entry entry;
+        // Keys and values may hold any bytes, NULs included, so they are read as blobs with their length.
+        const auto* key = static_cast<const char*>(sqlite3_column_blob(stmt, 0));
+        if (key) entry.key.assign(key, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+        const int kind = sqlite3_column_int(stmt, 1);
+        if (kind == KIND_INT) {
+            const sqlite3_int64 value = sqlite3_column_int64(stmt, 2);
+            if (value < INT_MIN || value > INT_MAX) continue;  // GetInt would not read it either
+            entry.kind = Kind::Int;
+            entry.intValue = static_cast<int>(value);
+        } else if (kind == KIND_STRING) {
+            entry.kind = Kind::String;
+            const auto* text = static_cast<const char*>(sqlite3_column_blob(stmt, 3));
+            if (text) entry.stringValue.assign(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 3)));
+        } else {
+            continue;  // a row this store never writes
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (rc != SQLITE_DONE) {
+        Log::Error(TAG,
+                   "could not list the keys of " + m_impl->path.string() + ": " + sqlite3_errmsg(m_impl->db));
+        entries.clear();
+    }
+    sqlite3_finalize(stmt);
+    return entries;
 }
 
 const std::filesystem::path& PreferenceStore::Path() const { return m_impl->path; }

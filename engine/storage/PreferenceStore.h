@@ -6,11 +6,22 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
 class PreferenceStore {
 public:
+    enum class Kind { Int, String };  // which of the two value types a key holds
+
+    // One stored key with its value; only the field of its kind is meaningful.
+    struct Entry {
+        std::string key;          // any bytes
+        Kind kind = Kind::Int;    // the type of the value
+        int intValue = 0;         // the value of an int key
+        std::string stringValue;  // the value of a string key
+    };
+
     struct OpenResult {
         std::unique_ptr<PreferenceStore> store;  // null only when not even a fresh file could be created
         bool recovered = false;                  // the old file was unusable and was moved aside
@@ -37,6 +48,8 @@ public:
     void DeleteKey(std::string_view key);       // no effect when absent
     void DeleteAll();                           // removes every key
     const std::filesystem::path& Path() const;  // the database file
+    // Every key that GetInt or GetString would read, sorted by key bytewise; empty when the read fails.
+    std::vector<Entry> Entries() const;
 
 private:
     struct Impl;

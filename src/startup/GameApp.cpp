@@ -6,6 +6,7 @@
 #include <engine/core/Log.h>
 #include <engine/core/Random.h>
 #include <engine/device/Device.h>
+#include <engine/device/Haptics.h>
 #include <engine/storage/DataFolder.h>
 #include <engine/storage/PreferenceStore.h>
 #include <engine/storage/Resources.h>
@@ -87,6 +88,7 @@ int RunGame(const GameOptions& options) {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
     }
+    engine::Haptics::Shutdown();  // lets go of a rumbling controller
     engine::Prefs::Install(nullptr);
     return status;
 }

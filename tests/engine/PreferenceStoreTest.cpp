@@ -224,6 +224,55 @@ TEST_F(PreferenceStoreTest, DeletesRemoveKeysForGood) {
     EXPECT_TRUE(m_log.Errors().empty());
 }
 
+TEST_F(PreferenceStoreTest, EntriesListWhatTheGettersReadSortedBytewise) {
+    {
+        std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->Entries().empty());
+        store->SetInt("b", 2);
+        store->SetString("a", std::string("x\0y", 3));
+        store->SetString("B", "upper");
+        store->SetInt("\xC3\xA9", INT_MIN);
+        store->SetString(std::string("a\0z", 3), "");
+        store->SetInt("gone", 1);
+        store->DeleteKey("gone");
+        store->SetString("b", "now a string");
+    }
+    // Rows the store never writes itself are left out, as GetInt and GetString ignore them.
+    RunSql(DbPath(), "INSERT INTO prefs VALUES('huge', 0, 4294967296, NULL);"
+                     "INSERT INTO prefs VALUES('odd kind', 7, 1, 'x')");
+
+    std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+    ASSERT_TRUE(store);
+    using Kind = PreferenceStore::Kind;
+    struct Expected {
+        std::string key;
+        Kind kind;
+        int intValue;
+        std::string stringValue;
+    };
+    const std::vector<Expected> expected = {
+        {"B", Kind::String, 0, "upper"},
+        {"a", Kind::String, 0, std::string("x\0y", 3)},
+        {std::string("a\0z", 3), Kind::String, 0, ""},
+        {"b", Kind::String, 0, "now a string"},
+        {"\xC3\xA9", Kind::Int, INT_MIN, ""},
+    };
+    const std::vector<PreferenceStore::Entry> entries = store->Entries();
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(entries[i].key, expected[i].key);
+        EXPECT_EQ(entries[i].kind, expected[i].kind);
+        if (expected[i].kind == Kind::Int) {
+            EXPECT_EQ(entries[i].intValue, expected[i].intValue);
+        } else {
+            EXPECT_EQ(entries[i].stringValue, expected[i].stringValue);
+        }
+    }
+    EXPECT_TRUE(m_log.Errors().empty());
+}
+
 TEST_F(PreferenceStoreTest, AnUnusableFileIsMovedAsideIntactAndAFreshStoreReplacesIt) {
     struct Case {
         const char* name;
