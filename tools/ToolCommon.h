@@ -31,5 +31,9 @@ std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context);
 int RunTagfileCommand(ToolContext& context);  // tagfile check FILE
 int RunPrefsCommand(
     ToolContext& context);  // prefs dump | get KEY | set-int KEY N | set-string KEY TEXT | delete KEY
-int RunSaveCommand(ToolContext& context);    // save decode EXT | save encode EXT JSON
-int RunCipherCommand(ToolContext& context);  // cipher encrypt TEXT | cipher decrypt TEXT
+int RunSaveCommand(ToolContext& context);       // save decode EXT | save encode EXT JSON
+int RunCipherCommand(ToolContext& context);     // cipher encrypt TEXT | cipher decrypt TEXT
+int RunLevelsCommand(ToolContext& context);     // levels A-B
+int RunTasksCommand(ToolContext& context);      // tasks A-B
+int RunTargetsCommand(ToolContext& context);    // targets A-B
+int RunNextLevelCommand(ToolContext& context);  // next-level [--seed S]

@@ -23,6 +23,10 @@ const char* USAGE =
     "  save encode EXT JSON           encipher JSON and store it as that record\n"
     "  cipher encrypt TEXT            the record cipher alone, with the password setting\n"
     "  cipher decrypt TEXT\n"
+    "  levels A-B                     per map id: its number of levels, then each kind\n"
+    "  tasks A-B                      per level count (levels won): its number of tasks\n"
+    "  targets A-B                    per map id: the targets of a squeezing or tweezers task\n"
+    "  next-level [--seed S]          the tool kind and target count of each task of the next level\n"
     "--data-dir D picks the game's data folder (default: the player's, as the game uses).\n";
 
 }  // namespace
@@ -83,6 +87,14 @@ int main(int argc, char** argv) {
         status = RunSaveCommand(context);
     } else if (command == "cipher") {
         status = RunCipherCommand(context);
+    } else if (command == "levels") {
+        status = RunLevelsCommand(context);
+    } else if (command == "tasks") {
+        status = RunTasksCommand(context);
+    } else if (command == "targets") {
+        status = RunTargetsCommand(context);
+    } else if (command == "next-level") {
+        status = RunNextLevelCommand(context);
     } else {
         status = BadInput(context, "unknown command '" + command + "' (see --help)");
     }

@@ -387,12 +387,11 @@ void Engine::DestroyNow(SceneObject& object) {
             if (!c.m_destroyed) DestroyComponentNow(c);
         }
     }
+    // A root leaves its scene's root list when the memory goes (ReleaseDestroyed), in one pass for every
+    // object destroyed this frame rather than one search each.
     if (Transform* parent = object.m_transform.m_parent) {
         parent->RemoveChild(&object.m_transform);
         object.m_transform.m_parent = nullptr;
-    } else if (object.m_scene) {
-        auto& roots = object.m_scene->m_roots;
-        roots.erase(std::remove(roots.begin(), roots.end(), &object), roots.end());
     }
     for (SceneObject* o : subtree) {
         o->m_gone = true;
@@ -411,6 +410,9 @@ void Engine::ReleaseDestroyed() {
     std::erase_if(m_batchPending, componentGone);
     std::erase_if(m_componentDestroyQueue, componentGone);
     std::erase_if(m_destroyQueue, [](SceneObject* o) { return o->m_gone; });
+    for (auto& scene : m_scenes->scenes) {
+        std::erase_if(scene->m_roots, [](SceneObject* o) { return o->m_gone; });
+    }
     for (auto& object : m_objects) {
         if (object->m_gone) continue;
         std::erase_if(object->m_components,
@@ -694,7 +696,14 @@ void SceneManager::SetAsyncLoadFrames(int frames) {
     Engine::Get().m_scenes->asyncLoadFrames = std::max(frames, 1);
 }
 
-std::vector<SceneObject*> Scene::RootObjects() const { return m_roots; }
+std::vector<SceneObject*> Scene::RootObjects() const {
+    std::vector<SceneObject*> roots;
+    roots.reserve(m_roots.size());
+    for (SceneObject* root : m_roots) {
+        if (!root->m_gone) roots.push_back(root);
+    }
+    return roots;
+}
 
 void AsyncOperation::SetAllowSceneActivation(bool allow) {
     if (allow && !m_allow) m_allowedFrame = Time::FrameCount();

@@ -56,6 +56,7 @@ private:
     friend class Engine;
     friend class Transform;
     friend class Component;
+    friend class Scene;
     SceneObject(Engine& engine, std::string name);
     void OnParentChanged(Transform* oldParent);
     void RefreshActive();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <unordered_set>
 
 namespace {
 
@@ -35,7 +36,8 @@ Json SkinToJson(const Skin& skin) {
 }
 
 // Reads one kind; an absent member keeps the new record's value. A stored list naming an id twice keeps
-// the first, so that the record still holds each owned id once.
+// the first, so that the record still holds each owned id once; a set of the ids seen keeps a long stored
+// list linear to read.
 bool ReadSkin(const Json& object, const char* name, Skin& skin) {
     const auto found = object.find(name);
     if (found == object.end()) return true;
@@ -46,10 +48,13 @@ bool ReadSkin(const Json& object, const char* name, Skin& skin) {
     if (const auto list = found->find("list"); list != found->end()) {
         if (!list->is_array()) return false;
         std::vector<int> ids;
+        std::unordered_set<int> seen;
+        ids.reserve(list->size());
+        seen.reserve(list->size());
         for (const Json& item : *list) {
             int id = 0;
             if (!ToInt(item, id)) return false;
-            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+            if (seen.insert(id).second) ids.push_back(id);
         }
         skin.list = std::move(ids);
     }

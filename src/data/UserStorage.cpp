@@ -5,6 +5,7 @@
 #include <engine/core/Log.h>
 #include <engine/storage/PreferenceStore.h>
 
+#include <climits>
 #include <optional>
 
 namespace {
@@ -44,7 +45,9 @@ void UserStorage::Awake() {
 }
 
 void UserStorage::Start() {
-    m_nRunApp = engine::Prefs::GetInt(RUN_APP, 0) + 1;
+    const int stored = engine::Prefs::GetInt(RUN_APP, 0);
+    // A stored count already at the top of int stays there instead of overflowing.
+    m_nRunApp = stored < INT_MAX ? stored + 1 : INT_MAX;
     engine::Prefs::SetInt(RUN_APP, m_nRunApp);
 }
 

@@ -7,6 +7,7 @@
 #include <engine/core/Transform.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace Tav {
 namespace {
@@ -34,6 +35,16 @@ void TavObjectPool::Discard(engine::SceneObject* obj) {
     // Detached first, so the pool stops counting it now even though the engine frees it at the frame's end.
     obj->GetTransform().SetParent(nullptr);
     engine::Destroy(obj);
+}
+
+void TavObjectPool::DiscardFront(size_t count) {
+    // Taken out of the list in one step, so that shrinking a big pool costs linear time.
+    const auto end = m_list.begin() + static_cast<std::ptrdiff_t>(std::min(count, m_list.size()));
+    const std::vector<engine::Ref<engine::SceneObject>> dropped(m_list.begin(), end);
+    m_list.erase(m_list.begin(), end);
+    for (const engine::Ref<engine::SceneObject>& copy : dropped) {
+        if (copy) Discard(copy.Get());
+    }
 }
 
 engine::SceneObject* TavObjectPool::MakeCopy() {
@@ -101,11 +112,8 @@ void TavObjectPool::DisableAll() {
 void TavObjectPool::ResetPool(int count, bool clear) {
     m_count = count;
     Prune();
-    while (!m_list.empty() && (clear || count < static_cast<int>(m_list.size()))) {
-        engine::SceneObject* copy = m_list.front().Get();
-        m_list.erase(m_list.begin());
-        Discard(copy);
-    }
+    const size_t keep = clear ? 0 : std::min(m_list.size(), static_cast<size_t>(std::max(0, count)));
+    DiscardFront(m_list.size() - keep);
     CreateMore(count - static_cast<int>(m_list.size()), false);
 }
 
@@ -136,13 +144,8 @@ void TavObjectPool::SetUpPool(bool editor) {
     }
     RebuildListFromChildren();
     const size_t target = static_cast<size_t>(std::max(0, m_count));  // a negative capacity holds nothing
-    while (m_list.size() != target) {
-        if (m_list.size() > target) {
-            engine::SceneObject* first = m_list.front().Get();
-            m_list.erase(m_list.begin());
-            Discard(first);
-            continue;
-        }
+    if (m_list.size() > target) DiscardFront(m_list.size() - target);
+    while (m_list.size() < target) {
         engine::SceneObject* copy = MakeCopy();
         if (!copy) return;
         copy->SetName(Format("{0}-{1}", m_prefab.name, m_list.size() + 1));

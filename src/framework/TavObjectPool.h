@@ -9,6 +9,7 @@
 #include <engine/core/Ref.h>
 #include <engine/core/SceneObject.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace Tav {
@@ -46,6 +47,7 @@ private:
     void RebuildListFromChildren();
     engine::SceneObject* MakeCopy();  // built, placed under the pool's object, inactive; or nullptr
     static void Discard(engine::SceneObject* obj);  // detached at once and destroyed
+    void DiscardFront(size_t count);                // the first count copies leave the list and are discarded
 };
 
 }  // namespace Tav

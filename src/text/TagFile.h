@@ -113,6 +113,8 @@ public:
 };
 
 // A block: a name, an optional attribute, and its lines and nested blocks. It owns its nodes.
+// Nodes built with AddLine/AddDir get this block as parent too, deliberately: the next-line and next-block
+// look-ups, which go through a node's parent, then work on built trees as they do on read ones.
 class TagDir : public TagNode {
 public:
     std::optional<std::string> m_attribute;  // the second token of the block's header, if any

@@ -141,6 +141,8 @@ const std::string& theLocalizer::GetText(std::string_view sTag) const {
 
 void theLocalizer::Register(TavLocalizerText* label) {
     if (!label) return;
+    // Labels of unloaded scenes are forgotten here too, so scene reloads cannot grow the list for ever.
+    std::erase_if(m_localizeTexts, [](const engine::Ref<TavLocalizerText>& known) { return !known; });
     const auto same = [label](const engine::Ref<TavLocalizerText>& known) { return known.Get() == label; };
     if (std::any_of(m_localizeTexts.begin(), m_localizeTexts.end(), same)) return;
     m_localizeTexts.push_back(label->RefAs<TavLocalizerText>());

@@ -33,6 +33,7 @@ public:
     static constexpr std::string_view TABLE_CN = "Text/Cn/Menu";    // simplified Chinese
     static constexpr std::string_view TABLE_ENG = "Text/Eng/Menu";  // every other language
     static constexpr const char* OBJECT_NAME = "theLocalizer";      // the object Initialize creates
+    static inline bool Loaded = false;                              // not used
 
     static theLocalizer* I();           // the instance, created first when there is none
     static theLocalizer* Initialize();  // creates the instance on its own object unless one exists
@@ -51,6 +52,7 @@ public:
     std::vector<LocalizerTemp> m_tempList;                       // pairs collected by Add(file, true)
     std::unordered_map<std::string, std::string> m_dTags;        // the table while UseDictionary is on
     std::unordered_map<std::string, std::string> m_hTags;        // the table while it is off
+    bool m_build = false;                                        // not used
     std::vector<engine::Ref<TavLocalizerText>> m_localizeTexts;  // registration order; dead ones dropped
 
 protected:

@@ -157,4 +157,22 @@ TEST_F(SkinsDataTest, AStoredListNamingAnIdTwiceKeepsItOnce) {
     EXPECT_EQ(skins.GetCurrSkin(TYPE::STICK), 4);
 }
 
+TEST_F(SkinsDataTest, ALongStoredListReadsBackInOrderWithEachIdOnce) {
+    // Every id twice, in descending then ascending order: a reader that searches the ids kept so far for
+    // each one it reads takes quadratic time here.
+    constexpr int IDS = 50000;
+    std::string list;
+    std::vector<int> expected;
+    for (int id = IDS - 1; id >= 0; --id) {
+        list += std::to_string(id) + ",";
+        expected.push_back(id);
+    }
+    for (int id = 0; id < IDS; ++id) list += std::to_string(id) + (id + 1 < IDS ? "," : "");
+    const std::optional<SkinsData> skins =
+        SkinsData::FromJson(R"({"m_hatSkin":{"current":7,"list":[)" + list + "]}}");
+    ASSERT_TRUE(skins);
+    EXPECT_EQ(skins->m_hatSkin.list, expected);
+    EXPECT_TRUE(skins->IsCurrSkin(7, TYPE::HAT));
+}
+
 }  // namespace

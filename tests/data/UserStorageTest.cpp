@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -88,6 +89,23 @@ TEST_F(UserStorageTest, TheNextRunCountsTwoAndKeepsTheStoredRecords) {
     EXPECT_EQ(storage->GetData()->GetLastLevelPlayed(), 12);
     EXPECT_EQ(engine::Prefs::GetString("tav_savedataSaveData"),
               savedText);  // loaded fine, so not stored again
+}
+
+TEST_F(UserStorageTest, TheRunCountAddsOneToTheStoredCountAndStopsAtTheLargestInt) {
+    struct Case {
+        int stored;
+        int counted;
+    };
+    const Case cases[] = {{0, 1}, {41, 42}, {INT_MAX - 1, INT_MAX}, {INT_MAX, INT_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        GameRun run(folder.Path());
+        engine::Prefs::SetInt(UserStorage::RUN_APP, c.stored);
+        UserStorage* storage = UserStorage::Instance();
+        run.gameEngine->RunFrames(1, FRAME);
+        EXPECT_EQ(storage->m_nRunApp, c.counted);
+        EXPECT_EQ(engine::Prefs::GetInt(UserStorage::RUN_APP), c.counted);
+    }
 }
 
 TEST_F(UserStorageTest, AnUnreadableRecordIsReplacedByANewOneWhileTheGoodOneStays) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +246,7 @@ TEST_F(PoolTest, ResettingAPoolDestroysCopiesFromTheFront) {
         {"clearing", 2, true, 5, 2},
         {"shrinking", 2, false, 3, 0},
         {"growing", 7, false, 0, 2},
+        {"a negative capacity", -1, false, 5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -256,9 +258,10 @@ TEST_F(PoolTest, ResettingAPoolDestroysCopiesFromTheFront) {
         Frames(1);
 
         const std::vector<engine::SceneObject*> after = Copies(*pool);
-        ASSERT_EQ(after.size(), static_cast<size_t>(c.count));
+        const int held = std::max(c.count, 0);
+        ASSERT_EQ(after.size(), static_cast<size_t>(held));
         EXPECT_EQ(pool->m_count, c.count);
-        EXPECT_EQ(pool->GetTransform().ChildCount(), c.count);
+        EXPECT_EQ(pool->GetTransform().ChildCount(), held);
         EXPECT_EQ(m_tally->built - builtBefore, c.built);
         EXPECT_EQ(m_tally->destroyed - destroyedBefore, static_cast<int>(c.keptFromIndex));
         for (size_t i = c.keptFromIndex; i < before.size(); ++i)

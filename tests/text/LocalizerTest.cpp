@@ -313,6 +313,21 @@ TEST_F(LocalizerWithSmallTable, UpdatingAllTextsRewritesLiveLabelsAndForgetsDest
     EXPECT_EQ(localizer->m_localizeTexts.size(), 1u) << "a label registers once";
 }
 
+TEST_F(LocalizerWithSmallTable, ReloadingAScenesLabelsDoesNotGrowTheRegistrationList) {
+    engine::SceneManager::Register("Labels", [](engine::Scene&) {
+        LocalizedLabel("KEY");
+        LocalizedLabel("DUP");
+    });
+    for (int load = 0; load < 5; ++load) {
+        ASSERT_TRUE(engine::SceneManager::LoadScene("Labels"));
+        Frames(2);
+    }
+    const theLocalizer* localizer = theLocalizer::I();
+    EXPECT_EQ(localizer->m_localizeTexts.size(), 2u);
+    for (const auto& label : localizer->m_localizeTexts)
+        EXPECT_EQ(label->GetText(), label->m_tag == "KEY" ? "upper" : "second");
+}
+
 TEST_F(LocalizerWithSmallTable, TextComponentsPreferThePlainLabelThenTheRichOne) {
     struct Case {
         const char* name;

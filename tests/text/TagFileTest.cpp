@@ -680,4 +680,12 @@ TEST(TagDirBuilders, BuiltNodesAreListedInOrderAndCanBeRemoved) {
     root.Clear();
     EXPECT_TRUE(root.m_nodes.empty());
     EXPECT_TRUE(root.m_lines.empty());
+
+    TagFile file;
+    TagDir* first = file.m_root.AddDir("SUB");
+    TagDir* second = file.m_root.AddDir("sub", "y");
+    TagLine* line = first->AddLine("K");
+    TagLine* next = first->AddLine("k");
+    EXPECT_EQ(file.GetNextDir(first), second) << "built blocks can be walked like read ones";
+    EXPECT_EQ(file.GetNextTag(line), next);
 }

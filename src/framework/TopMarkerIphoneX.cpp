@@ -1,0 +1,7 @@
+#include "framework/TopMarkerIphoneX.h"
+
+namespace Tav {
+
+void TopMarkerIphoneX::Start() {}
+
+}  // namespace Tav
