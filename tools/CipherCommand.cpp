@@ -8,22 +8,6 @@
 #include <optional>
 #include <string>
 
-namespace {
-
-// Keeps the engine's log quiet for its scope: the command's own one-line message says what went wrong.
-class QuietLog {
-public:
-    QuietLog() : m_wasEnabled(engine::Log::IsEnabled()) { engine::Log::SetEnabled(false); }
-    ~QuietLog() { engine::Log::SetEnabled(m_wasEnabled); }
-    QuietLog(const QuietLog&) = delete;
-    QuietLog& operator=(const QuietLog&) = delete;
-
-private:
-    bool m_wasEnabled;
-};
-
-}  // namespace
-
 int RunCipherCommand(ToolContext& context) {
     const std::vector<std::string>& args = context.args;
     QuietLog quiet;

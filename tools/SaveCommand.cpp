@@ -15,18 +15,6 @@
 
 namespace {
 
-// Keeps the engine's log quiet for its scope: the command's own one-line message says what went wrong.
-class QuietLog {
-public:
-    QuietLog() : m_wasEnabled(engine::Log::IsEnabled()) { engine::Log::SetEnabled(false); }
-    ~QuietLog() { engine::Log::SetEnabled(m_wasEnabled); }
-    QuietLog(const QuietLog&) = delete;
-    QuietLog& operator=(const QuietLog&) = delete;
-
-private:
-    bool m_wasEnabled;
-};
-
 // For the records the game knows, whether the JSON would load back; none for any other extension.
 std::optional<bool> FitsKnownRecord(const std::string& extension, const std::string& json) {
     if (extension == SaveData::TAG) return SaveData::FromJson(json).has_value();

@@ -15,40 +15,13 @@ namespace {
 
 constexpr int MAX_INDENT_LEVELS = 32;  // deeper blocks print at this indent so output stays linear in size
 
-// The text in double quotes with quotes, backslashes and control characters escaped, so that every
-// token reads back unambiguously; other bytes (UTF-8 text) pass as they are.
-std::string Quoted(std::string_view text) {
-    static const char* const HEX = "0123456789abcdef";
-    std::string quoted = "\"";
-    for (char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (c == '\n') {
-            quoted += "\\n";
-        } else if (c == '\r') {
-            quoted += "\\r";
-        } else if (c == '\t') {
-            quoted += "\\t";
-        } else if (code < 0x20 || code == 0x7f) {
-            quoted += "\\x";
-            quoted += HEX[code >> 4];
-            quoted += HEX[code & 15];
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
-
 std::string Indent(size_t depth) { return std::string(4 * std::min<size_t>(depth, MAX_INDENT_LEVELS), ' '); }
 
 // Block headers print as NAME "attribute", lines as "NAME" "arg"…, each block's body between { and }.
 void PrintTree(const TagDir& root, std::ostream& out) {
     const auto header = [&out](const TagDir& dir, size_t depth) {
         out << Indent(depth) << dir.m_name;
-        if (dir.m_attribute) out << ' ' << Quoted(*dir.m_attribute);
+        if (dir.m_attribute) out << ' ' << QuoteText(*dir.m_attribute);
         out << '\n' << Indent(depth) << "{\n";
     };
     // Blocks being printed with the index of their next node: deep trees need no recursion.
@@ -69,8 +42,8 @@ void PrintTree(const TagDir& root, std::ostream& out) {
             open.emplace_back(child, 0);
         } else {
             const auto* line = static_cast<const TagLine*>(node);
-            out << Indent(depth) << Quoted(line->m_name);
-            for (const std::string& tag : line->m_tags) out << ' ' << Quoted(tag);
+            out << Indent(depth) << QuoteText(line->m_name);
+            for (const std::string& tag : line->m_tags) out << ' ' << QuoteText(tag);
             out << '\n';
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared plumbing of snubble-tool's subcommands.
 
+#include <engine/core/Log.h>
 #include <engine/storage/PreferenceStore.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr int TOOL_OK = 0;
@@ -19,6 +21,22 @@ struct ToolContext {
     std::optional<std::filesystem::path> dataDir;  // --data-dir, wherever it stood
     std::ostream& out;
     std::ostream& err;
+};
+
+// The bytes in double quotes, readable and unambiguous: quotes and backslashes escaped, control characters
+// and bytes that are not well-formed UTF-8 written as \n, \r, \t or \xHH, well-formed UTF-8 as it is.
+std::string QuoteText(std::string_view text);
+
+// Keeps the engine's log quiet for its scope: the command's own one-line message says what went wrong.
+class QuietLog {
+public:
+    QuietLog() : m_wasEnabled(engine::Log::IsEnabled()) { engine::Log::SetEnabled(false); }
+    ~QuietLog() { engine::Log::SetEnabled(m_wasEnabled); }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+
+private:
+    bool m_wasEnabled;
 };
 
 // Writes "snubble-tool: <message>" as one line on standard error and gives TOOL_BAD_INPUT.

@@ -31,29 +31,6 @@ const char* USAGE =
 
 }  // namespace
 
-int BadInput(ToolContext& context, const std::string& message) {
-    context.err << "snubble-tool: " << message << "\n";
-    return TOOL_BAD_INPUT;
-}
-
-std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context) {
-    const std::filesystem::path folder = engine::ResolveDataFolder(context.dataDir, "snubble");
-    const engine::DataFolderResult prepared = engine::PrepareDataFolder(folder);
-    if (!prepared.ok) {
-        BadInput(context, prepared.error);
-        return nullptr;
-    }
-    engine::DataFolder::Set(prepared.path);
-    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(prepared.path / "prefs.db");
-    if (!opened.store) {
-        BadInput(context,
-                 "cannot open the preference store in " + prepared.path.string() + ": " + opened.error);
-        return nullptr;
-    }
-    engine::Prefs::Install(opened.store.get());
-    return std::move(opened.store);
-}
-
 int main(int argc, char** argv) {
     ToolContext context{{}, std::nullopt, std::cout, std::cerr};
     std::vector<std::string> rest;

@@ -1,0 +1,94 @@
+// Shared plumbing of snubble-tool's subcommands.
+
+#include "ToolCommon.h"
+
+#include <engine/storage/DataFolder.h>
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence starting at text[at], or 0 when the bytes there are not one.
+size_t Utf8SequenceLength(std::string_view text, size_t at) {
+    const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string QuoteText(std::string_view text) {
+    static const char* const HEX = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= 0x80) {
+            if (const size_t length = Utf8SequenceLength(text, at)) {
+                quoted.append(text.substr(at, length));
+                at += length;
+                continue;
+            }
+        }
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\r') {
+            quoted += "\\r";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (code < 0x20 || code >= 0x7f) {
+            quoted += "\\x";
+            quoted += HEX[code >> 4];
+            quoted += HEX[code & 15];
+        } else {
+            quoted += c;
+        }
+        ++at;
+    }
+    return quoted + "\"";
+}
+
+int BadInput(ToolContext& context, const std::string& message) {
+    context.err << "snubble-tool: " << message << "\n";
+    return TOOL_BAD_INPUT;
+}
+
+std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context) {
+    const std::filesystem::path folder = engine::ResolveDataFolder(context.dataDir, "snubble");
+    const engine::DataFolderResult prepared = engine::PrepareDataFolder(folder);
+    if (!prepared.ok) {
+        BadInput(context, prepared.error);
+        return nullptr;
+    }
+    engine::DataFolder::Set(prepared.path);
+    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(prepared.path / "prefs.db");
+    if (!opened.store) {
+        BadInput(context,
+                 "cannot open the preference store in " + prepared.path.string() + ": " + opened.error);
+        return nullptr;
+    }
+    engine::Prefs::Install(opened.store.get());
+    return std::move(opened.store);
+}
