@@ -51,8 +51,20 @@ void Haptics::Pulse(HapticType type) {
 }
 
 bool Haptics::IsEnabled() {
-    // Read through every time: the store may have been swapped or the key rewritten by someone else.
-    return Prefs::GetInt(ENABLED_KEY, 1) != 0;
+    // Pulses can come every frame, so the switch is read from the store only when the store or its contents
+    // changed since the last read (another store installed, any write, a delete-all).
+    struct Cached {
+        uint64_t storeId = 0;
+        uint64_t revision = 0;
+        bool enabled = true;
+    };
+    static Cached cached;
+    PreferenceStore* store = Prefs::Current();
+    if (!store) return Prefs::GetInt(ENABLED_KEY, 1) != 0;
+    if (cached.storeId != store->Id() || cached.revision != store->Revision()) {
+        cached = {store->Id(), store->Revision(), store->GetInt(ENABLED_KEY, 1) != 0};
+    }
+    return cached.enabled;
 }
 
 void Haptics::SetEnabled(bool enabled) { Prefs::SetInt(ENABLED_KEY, enabled ? 1 : 0); }

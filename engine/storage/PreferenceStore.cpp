@@ -169,6 +169,15 @@ const char* BindData(std::string_view text) { return text.data() ? text.data() :
 
 }  // namespace
 
+namespace {
+
+uint64_t NextStoreId() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
+}  // namespace
+
 struct PreferenceStore::Impl {
     std::filesystem::path path;
     sqlite3* db = nullptr;
@@ -178,6 +187,8 @@ struct PreferenceStore::Impl {
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* removeAll = nullptr;
     std::mutex mutex;  // the prepared statements are shared, so one call at a time
+    uint64_t id = NextStoreId();
+    std::atomic<uint64_t> revision{0};  // counts the writes this store made
 
     ~Impl() {
         for (sqlite3_stmt* stmt : {get, setInt, setString, remove, removeAll}) sqlite3_finalize(stmt);
@@ -205,6 +216,7 @@ struct PreferenceStore::Impl {
 
     // Runs a bound write to completion; logs one line on failure. The statement is left reset.
     void FinishWrite(sqlite3_stmt* stmt, bool bound, std::string_view what, std::string_view key) {
+        ++revision;  // counted even when the write fails: a reader's cache must look again
         const int rc = bound ? sqlite3_step(stmt) : SQLITE_TOOBIG;
         if (rc != SQLITE_DONE) {
             std::string line = "could not " + std::string(what);
@@ -249,6 +261,9 @@ struct PreferenceStore::Impl {
 };
 
 PreferenceStore::PreferenceStore(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+uint64_t PreferenceStore::Id() const { return m_impl->id; }
+uint64_t PreferenceStore::Revision() const { return m_impl->revision.load(); }
 
 PreferenceStore::~PreferenceStore() = default;
 

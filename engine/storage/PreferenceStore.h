@@ -2,6 +2,7 @@
 // The game's preference store: named ints and strings kept in one SQLite file in the data folder.
 // Every write is committed before it returns, so a write that has returned survives a crash of the game.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -47,7 +48,9 @@ public:
     bool HasKey(std::string_view key) const;    // true for a value of either type
     void DeleteKey(std::string_view key);       // no effect when absent
     void DeleteAll();                           // removes every key
-    const std::filesystem::path& Path() const;  // the database file
+    const std::filesystem::path& Path() const;
+    uint64_t Id() const;        // differs for every store opened in this process
+    uint64_t Revision() const;  // grows with every write or delete: lets readers cache a value safely  // the database file
     // Every key that GetInt or GetString would read, sorted by key bytewise; empty when the read fails.
     std::vector<Entry> Entries() const;
 

@@ -105,6 +105,16 @@ TEST_F(HapticsTest, TheSwitchFollowsTheStoreWhenItChangesUnderneath) {
     Prefs::DeleteAll();  // a reset of the player's data
     EXPECT_TRUE(Haptics::IsEnabled());
 
+    EXPECT_TRUE(Haptics::IsEnabled());  // read once, now remembered
+    store->SetInt(Haptics::ENABLED_KEY, 0);  // written by someone else, straight into the store
+    EXPECT_FALSE(Haptics::IsEnabled());
+
+    testsupport::TempDir otherFolder;
+    std::unique_ptr<PreferenceStore> other = PreferenceStore::Open(otherFolder.Path() / "prefs.db").store;
+    ASSERT_TRUE(other);
+    Prefs::Install(other.get());
+    EXPECT_TRUE(Haptics::IsEnabled()) << "another store has its own switch";
+
     Prefs::Install(nullptr);
     EXPECT_TRUE(Haptics::IsEnabled()) << "without a store the default applies";
     Haptics::Pulse(HapticType::Light);
