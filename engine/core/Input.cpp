@@ -1,5 +1,7 @@
 #include "engine/core/Input.h"
 
+#include <utility>
+
 namespace engine {
 namespace {
 
@@ -33,6 +35,14 @@ bool Input::GetPointerUp() { return g_input->up; }
 Vector2 Input::PointerPosition() { return g_input->current.pointerPosition; }
 Vector2 Input::PointerDelta() { return g_input->current.pointerPosition - g_input->previous.pointerPosition; }
 bool Input::GetBackKeyDown() { return g_input->current.backPressed; }
+
+bool Input::IsPointerOverInterface() {
+    return g_input->pointerOverInterface ? g_input->pointerOverInterface() : false;
+}
+
+void Input::SetPointerOverInterfaceQuery(std::function<bool()> query) {
+    g_input->pointerOverInterface = std::move(query);
+}
 
 int Screen::Width() { return g_screen.width; }
 int Screen::Height() { return g_screen.height; }

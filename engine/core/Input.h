@@ -5,6 +5,7 @@
 #include <engine/math/Math.h>
 
 #include <deque>
+#include <functional>
 
 namespace engine {
 
@@ -33,9 +34,13 @@ public:
     static Vector2 PointerDelta();     // movement since the last frame
     static bool GetBackKeyDown();      // the back key went down this frame
 
+    static bool IsPointerOverInterface();  // the pointer is on an interface element; false when none answers
+    static void SetPointerOverInterfaceQuery(std::function<bool()> query);  // nullptr: no interface
+
     struct State {
         InputSample current, previous;
         bool down = false, up = false;
+        std::function<bool()> pointerOverInterface;  // asked by IsPointerOverInterface; dies with the engine
     };
     static State& Current();                                       // the running engine's input state
     static void Install(State* state);                             // used by the engine

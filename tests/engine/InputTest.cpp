@@ -71,3 +71,18 @@ TEST_F(Pointer, TheScreenSizeStartsPortraitAndFollowsAResize) {
     Screen::SetSize(0, 100);  // nonsense is ignored
     EXPECT_EQ(Screen::Width(), 1080);
 }
+
+TEST_F(Pointer, TheInterfaceQueryAnswersWhereThePointerIsUntilItIsRemoved) {
+    EXPECT_FALSE(Input::IsPointerOverInterface()) << "no interface until one answers";
+    Input::SetPointerOverInterfaceQuery([] { return Input::PointerPosition().y > 900; });
+    pointer.Press({100, 950});
+    pointer.MoveTo({100, 100});
+    Frames(1);
+    EXPECT_TRUE(Input::IsPointerOverInterface());
+    Frames(1);
+    EXPECT_FALSE(Input::IsPointerOverInterface());
+    pointer.MoveTo({100, 950});
+    Frames(1);
+    Input::SetPointerOverInterfaceQuery(nullptr);
+    EXPECT_FALSE(Input::IsPointerOverInterface()) << "nullptr brings back the default";
+}
