@@ -1,6 +1,12 @@
 #include "gameplay/ToolEntity.h"
 
 #include "data/UserData.h"
+#include "gameplay/ToolMoveHelper.h"
+#include "input/TouchControl.h"
+
+#include <engine/core/SceneObject.h>
+#include <engine/core/Time.h>
+#include <engine/core/Transform.h>
 
 #include <algorithm>
 
@@ -31,4 +37,74 @@ const char* ToolEntity::ToolName(Tool tool) {
     case Tool::Count: return "Count";
     default: return "None";
     }
+}
+
+ToolEntity::ToolEntity() = default;
+
+ToolEntity::~ToolEntity() = default;
+
+void ToolEntity::Awake() { m_orgPos = GetTransform().LocalPosition(); }
+
+void ToolEntity::ActiveTool() {
+    if (m_movHelper) m_movHelper->Activate();
+    m_timeSinceLastActived = engine::Time::GameTime();
+    m_actionFactor = 0;
+}
+
+void ToolEntity::DisableTool(float delayTimer) {
+    if (m_movHelper) m_movHelper->SetOut(delayTimer);
+    ResetTouch();
+}
+
+void ToolEntity::OnUpdate() {
+    m_isStop = false;
+    if (IsActivating()) m_timeSinceLastActived = engine::Time::GameTime();
+}
+
+bool ToolEntity::OnStop() {
+    if (m_isStop) return false;
+    m_isStop = true;
+    return true;
+}
+
+void ToolEntity::OnStarted() {}
+
+void ToolEntity::OnStopped() {}
+
+bool ToolEntity::CheckTarget(AcneEntity*) { return false; }
+
+bool ToolEntity::IsActivating() { return m_touchControl && m_touchControl->m_touched; }
+
+bool ToolEntity::IsToolReady() { return IsActivating(); }
+
+void ToolEntity::ResetTarget() {}
+
+void ToolEntity::Explose() {}
+
+void ToolEntity::OnResetToDefault() {}
+
+float ToolEntity::GetDisTravelled() { return 0; }
+
+engine::Transform* ToolEntity::GetToolMarker() { return nullptr; }
+
+engine::Transform* ToolEntity::GetNoseEffectMarker() { return m_noseEffectMarker; }
+
+void ToolEntity::OnActivating(float percentage) { m_actionFactor = percentage; }
+
+void ToolEntity::ResetTimer() { m_timeSinceLastActived = engine::Time::GameTime(); }
+
+float ToolEntity::GetTimeSinceLastActived() const {
+    return engine::Time::GameTime() - m_timeSinceLastActived;
+}
+
+bool ToolEntity::IsShowing() const { return Object().ActiveSelf(); }
+
+void ToolEntity::ResetPos() { GetTransform().SetLocalPosition(m_orgPos); }
+
+float ToolEntity::GetXOffset() const { return m_holder ? m_holder->LocalPosition().x : 0; }
+
+float ToolEntity::GetYOffset() const { return m_holder ? m_holder->LocalPosition().y : 0; }
+
+void ToolEntity::ResetTouch() {
+    if (m_touchControl) m_touchControl->ResetMe();
 }

@@ -1,0 +1,177 @@
+#include "gameplay/LevelManager.h"
+
+#include "data/UserData.h"
+#include "effects/CombineEffect.h"
+#include "framework/TavHelper.h"
+#include "gameplay/Character.h"
+#include "gameplay/HandTUTHandler.h"
+#include "gameplay/LevelEntity.h"
+#include "gameplay/Randomizer.h"
+#include "gameplay/TaskEntity.h"
+#include "gameplay/ToolHandler.h"
+
+#include <engine/core/SceneObject.h>
+#include <engine/core/Time.h>
+#include <engine/core/Transform.h>
+#include <engine/render/Camera.h>
+#include <engine/ui/RichLabel.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr float GLIDE_SPEED = 2;  // extra camera speed factor while gliding in, and toward the end view
+
+// The current tool of the level's tool owner, or null.
+ToolEntity* CurrentTool(const engine::Ref<ToolHandler>& handler) {
+    const ToolHandler* tools = handler.Get();
+    return tools ? tools->m_currTool : nullptr;
+}
+
+}  // namespace
+
+void MousePainter::PaintAt(engine::Vector3) {}
+
+LevelManager::~LevelManager() {
+    if (I == this) I = nullptr;
+}
+
+void LevelManager::Awake() {
+    I = this;
+    if (LevelEntity* level = m_level.Get()) level->GetTransform().SetParent(&GetTransform());
+}
+
+void LevelManager::OnDestroy() {
+    if (I == this) I = nullptr;
+}
+
+void LevelManager::Start() {
+    if (LevelEntity* level = m_level.Get()) {
+        level->GetTransform().SetParent(&GetTransform());
+        level->SetUp(this);
+    }
+    if (HandTUTHandler* hand = m_tutHandler.Get()) hand->Hide();
+    if (ToolEntity* tool = CurrentTool(m_toolHandler)) tool->DisableTool(0);
+    if (s_hooks.winSetUp) s_hooks.winSetUp();
+    if (engine::RichLabel* day = m_dayText.Get())
+        day->SetText(Tav::Format(DAY_TEXT, UserData::GetLastLevel() + 1));
+
+    if (s_hooks.hideAllMenus) s_hooks.hideAllMenus();
+    if (s_hooks.gotoMenu) s_hooks.gotoMenu(Menu::Home);
+    StartGame();
+}
+
+void LevelManager::StartGame() {
+    if (m_isGameStarted) return;
+    _replay = false;
+    m_stateTimer = 0;
+    m_isGameStarted = true;
+    if (LevelEntity* level = m_level.Get()) level->StartGame();
+    if (s_hooks.hideAllMenus) s_hooks.hideAllMenus();
+    if (ToolEntity* tool = CurrentTool(m_toolHandler)) tool->ActiveTool();
+    if (HandTUTHandler* hand = m_tutHandler.Get()) hand->ShowDragControl();
+}
+
+void LevelManager::Update() {
+    m_stateTimer += engine::Time::DeltaTime();
+    if (!m_isGameStarted) return;
+
+    HandTUTHandler* hand = m_tutHandler.Get();
+    ToolEntity* tool = CurrentTool(m_toolHandler);
+    if (hand && hand->IsShowing() && hand->CanHide() && tool && tool->IsActivating()) hand->Hide();
+
+    if (m_isGameFinished) {
+        UpdateEndGame();
+        return;
+    }
+    if (LevelEntity* level = m_level.Get()) level->OnUpdate(this);
+    // Glides in slowly during the first second of play, then follows the anchor tightly.
+    if (CameraFollow* camera = m_cameraHandler.Get()) {
+        camera->UpdateCam(m_ingameView, m_camOffset,
+                          GLIDE_SPEED * engine::math::Clamp01(1 - m_stateTimer) + END_CAM_SPEED);
+    }
+}
+
+void LevelManager::UpdateEndGame() {
+    if (LevelEntity* level = m_level.Get()) level->UpdateEndGame();
+    const float t = m_stateTimer;
+    if (t >= CLEAN_TIME) {
+        LevelEntity* level = m_level.Get();
+        if (CharacterEntity* character = level ? level->m_character.Get() : nullptr) character->Clean();
+    }
+    CameraFollow* camera = m_cameraHandler.Get();
+    if (!camera) return;
+    if (t < END_VIEW_TIME) {
+        camera->UpdateCam(m_ingameView, m_camOffset, END_CAM_SPEED);
+    } else {
+        // Swings slowly at first and settles one second later.
+        const float speed = GLIDE_SPEED * engine::math::Clamp01(END_VIEW_TIME + 1 - t) + END_CAM_SPEED;
+        camera->UpdateCam(m_endView, m_camOffset, speed);
+    }
+}
+
+void LevelManager::EndGame(bool isWin) {
+    if (m_isGameFinished) return;
+    m_stateTimer = 0;
+    m_isGameFinished = true;
+    m_isWin = isWin;
+    if (isWin) {
+        const std::string levelId = UserData::BookWin(Randomizer::GetLevelNumber(Randomizer::CURRENT));
+        if (s_hooks.logLevel) s_hooks.logLevel(levelId);
+        if (CombineEffect* effect = m_winEffect.Get()) effect->Play();
+    }
+    // On a win the id is read after the counters moved, so it carries the new level count.
+    if (s_hooks.logLevelEvent) s_hooks.logLevelEvent(UserData::GetFBLevelID(), isWin);
+    StartSequence(EndSequence());
+}
+
+engine::Sequence LevelManager::EndSequence() {
+    m_stateTimer = 0;
+    if (LevelEntity* level = m_level.Get()) level->EndGame();
+    co_await engine::Seconds(HUD_OFF_TIME);
+    if (engine::SceneObject* hud = m_hudUI.Get()) hud->SetActive(false);
+    if (ToolEntity* tool = CurrentTool(m_toolHandler)) tool->DisableTool(0);
+    if (!m_isWin) {
+        if (s_hooks.gotoMenu) s_hooks.gotoMenu(Menu::Lose);
+        co_return;
+    }
+    co_await engine::Seconds(WIN_PAGE_TIME - HUD_OFF_TIME);
+    if (s_hooks.winShowUnlockProgress) s_hooks.winShowUnlockProgress();
+}
+
+void LevelManager::OnTaskActivate(TaskEntity* taskEntity) {
+    if (ToolHandler* tools = m_toolHandler.Get()) tools->SetUp(this);
+    if (MousePainter* painter = m_mousePainter.Get()) {
+        painter->SetEnabled(taskEntity && taskEntity->m_type == ToolEntity::Tool::Strips);
+    }
+}
+
+void LevelManager::ShowSwipeTUT() {
+    if (HandTUTHandler* hand = m_tutHandler.Get()) hand->ShowDownControl();
+}
+
+void LevelManager::HideTUT() {
+    HandTUTHandler* hand = m_tutHandler.Get();
+    if (hand && hand->IsShowing() && hand->CanHide()) hand->Hide();
+}
+
+int LevelManager::GetCoinsAdded() const { return UserData::GetCoins() - m_oldCoins; }
+
+engine::Vector3 LevelManager::GetWorldPos(engine::Vector3 screenPosition, float z) {
+    const engine::Camera* camera = engine::Camera::Main();
+    if (!camera) return engine::Vector3(0, 0, z);
+    const engine::Ray ray = camera->ScreenPointToRay(engine::Vector3(screenPosition.x, screenPosition.y, 0));
+    _plane = engine::Plane(engine::math::FORWARD, engine::Vector3(0, 0, z));
+    // The line of the ray meets the plane even behind its origin; only a parallel ray misses it.
+    const float along = glm::dot(ray.direction, _plane.normal);
+    if (std::fabs(along) < 1e-6f) return ray.origin;
+    return ray.GetPoint(-_plane.GetDistanceToPoint(ray.origin) / along);
+}
+
+engine::Vector3 LevelManager::GetScreenPos(engine::Vector3 worldPos) {
+    const engine::Camera* camera = engine::Camera::Main();
+    if (!camera) return engine::Vector3(0);
+    engine::Vector3 screen = camera->WorldToScreenPoint(worldPos);
+    screen.z = 0;
+    return screen;
+}

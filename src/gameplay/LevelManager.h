@@ -1,0 +1,108 @@
+#pragma once
+// The level controller: holds the scene's references, starts play on the first frame, runs every frame,
+// ends the level, books a win and runs the timed end sequence that leads to the end-of-level pages. It also
+// converts between world points and screen positions for the tasks and touch controls.
+
+#include "gameplay/CameraFollow.h"
+
+#include <engine/core/Component.h>
+#include <engine/core/Ref.h>
+#include <engine/math/Math.h>
+
+#include <functional>
+#include <string>
+
+namespace engine {
+class RichLabel;
+class SceneObject;
+class Transform;
+}  // namespace engine
+
+class LevelEntity;
+class TaskEntity;
+class CombineEffect;
+class HandTUTHandler;
+class CharacterHandler;
+class ResourcesManager;
+class ToolHandler;
+
+// The texture painter of the pore-strip task: reveals the strip where the tool passes. The base paints
+// nothing; the pore-strip task's painter derives from it.
+class MousePainter : public engine::Component {
+public:
+    virtual void PaintAt(engine::Vector3 worldPos);  // paints the brush at a world point
+};
+
+class LevelManager : public engine::Component {
+public:
+    using CamOffset = CameraFollow::CamOffset;
+
+    // The pages the controller opens through the page stack.
+    enum class Menu { Home, Lose };
+
+    // Calls into the page stack, the win page, analytics and the social network. Those parts fill them in;
+    // an empty one does nothing.
+    struct Hooks {
+        std::function<void()> hideAllMenus;           // UIHandler.HideAllMenus()
+        std::function<void(Menu)> gotoMenu;           // UIHandler.GotoMenu(menu, false, false)
+        std::function<void()> winSetUp;               // UIWinNew.SetUp(): captures the unlock progress
+        std::function<void()> winShowUnlockProgress;  // UIWinNew.ShowUnlockProgress(): opens the win page
+        std::function<void(const std::string&)> logLevel;  // TavFlurry.LogLevel(levelID) of a won level
+        std::function<void(const std::string&, bool)>
+            logLevelEvent;  // FacebookHandler.LogLevelEvent(id, won)
+    };
+
+    static constexpr const char* DAY_TEXT = "天 {0}";  // level label; {0} = levels won + 1
+    static constexpr float HUD_OFF_TIME = 0.5f;        // after the end: overlay and tool go, or the lose page
+    static constexpr float CLEAN_TIME = 1.35f;         // after the end: the nose turns clean
+    static constexpr float END_VIEW_TIME = 3;          // after the end: the camera leaves for the end view
+    static constexpr float WIN_PAGE_TIME = 3.5f;       // after the end: the win page opens
+    static constexpr float END_CAM_SPEED = 0.1f;       // camera speed factor once it follows tightly
+
+    static inline LevelManager* I = nullptr;  // the live controller; null when none
+    static inline engine::Plane _plane;       // scratch plane of GetWorldPos
+    static inline bool _replay = false;       // set by the lose page on replay; cleared when play starts
+    static inline Hooks s_hooks;              // calls into later parts; empty ones do nothing
+
+    ~LevelManager() override;
+
+    void StartGame();                             // starts play once
+    void EndGame(bool isWin);                     // ends the level once; books a win
+    void OnTaskActivate(TaskEntity* taskEntity);  // a task became current: its tool and the painter
+    void ShowSwipeTUT();                          // the tutorial hand's pull-down gesture
+    void HideTUT();                               // hides the tutorial hand when it shows and may hide
+    int GetCoinsAdded() const;                    // coin balance minus m_oldCoins
+
+    // The world point under a screen position (pixels) on the plane z = const, through the main camera.
+    static engine::Vector3 GetWorldPos(engine::Vector3 screenPosition, float z);
+    static engine::Vector3 GetScreenPos(engine::Vector3 worldPos);  // pixels, origin bottom left, z = 0
+
+    engine::Ref<LevelEntity> m_level;                  // the level of this scene (scene-set)
+    bool m_isGameStarted = false;                      // play has started
+    bool m_isGameFinished = false;                     // the level has ended
+    bool m_isWin = false;                              // outcome, once finished
+    float m_stateTimer = 0;                            // since play started, then since the end, s
+    engine::Ref<CameraFollow> m_cameraHandler;         // the camera rig
+    engine::Transform* m_ingameView = nullptr;         // camera anchor during play (scene-set)
+    engine::Transform* m_endView = nullptr;            // camera anchor at the end (scene-set)
+    CamOffset m_camOffset;                             // added to the anchor pose
+    engine::Ref<CombineEffect> m_winEffect;            // played on a win
+    engine::Ref<HandTUTHandler> m_tutHandler;          // tutorial hand
+    int m_oldCoins = 0;                                // coin baseline of GetCoinsAdded
+    engine::Ref<MousePainter> m_mousePainter;          // painter of the pore-strip task
+    engine::Ref<CharacterHandler> m_characterHandler;  // holds the patient
+    engine::Ref<engine::SceneObject> m_hudUI;          // in-play overlay, hidden at the end
+    engine::Ref<engine::RichLabel> m_dayText;          // shows the level number
+    engine::Ref<ResourcesManager> m_rsManager;         // the tool unlock table
+    engine::Ref<ToolHandler> m_toolHandler;            // owner of the tools
+
+protected:
+    void Awake() override;      // publishes I; puts the level under this object
+    void Start() override;      // sets the level up and starts play in the same frame
+    void Update() override;     // the frame of play or of the end of the level
+    void OnDestroy() override;  // clears I
+
+private:
+    void UpdateEndGame();            // the end-of-level frame
+    engine::Sequence EndSequence();  // the overlay, the tool and the end pages, timed from the end
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The pin-like tool: follows the finger, keeps its tip on the nose by a ray cast, pushes its graphics in
+// while the finger is down, and tells the tasks whether a target lies under its tip. The strip, vacuum
+// and shaver tools are thin-pin tools with their own kind.
+
+#include "gameplay/ToolEntity.h"
+
+#include <engine/physics/LayerMask.h>
+
+namespace engine {
+class MeshCollider;
+}
+class TargetEntity;
+
+class ThinPinTool : public ToolEntity {
+public:
+    static constexpr float TIP_RAY_LENGTH = 10;       // length of the ray that finds the nose under the tip
+    static constexpr float RETRACTED_DEPTH = -0.05f;  // graphics depth with the finger up
+    static constexpr float PUSH_DEPTH = 0.001f;       // graphics depth at full action progress
+    static constexpr float PUSH_RATE = 0.5f;          // depth change per second while the finger is down
+    static constexpr float RETRACT_RATE = 0.75f;      // depth change per second while the finger is up
+    static constexpr float SCAN_PULSE_DISTANCE =
+        0.02f;  // finger travel between two light pulses, screen widths
+    static constexpr float SHAVER_PULSE_TIME = 0.025f;  // time between two pulses of a held shaver, s
+
+    void OnUpdate() override;                       // moves with the finger, finds the nose, pushes in
+    bool CheckTarget(AcneEntity* target) override;  // ready and the target's centre is inside the tip area
+    bool IsActivating() override;                   // the finger is down on the tool
+    bool IsToolReady() override;                    // activating and the pin has come fully forward
+    void ResetTarget() override;                    // resets the tip area and the finger
+    void OnResetToDefault() override;               // eases the holder toward its rest spot
+    float GetDisTravelled() override;               // m_scanTravelled
+    engine::Transform* GetToolMarker() override;    // the tip area's centre
+    void OnActivating(float p) override;            // the current target's progress; sets the push depth
+
+    TargetEntity* m_targetHandler = nullptr;               // the tip area; its centre is the tool marker
+    engine::Transform* m_thinPinHolder = nullptr;          // put on the nose surface under the tip each frame
+    engine::Transform* m_thinPinHolderGraphics = nullptr;  // pin graphics; its local z is the push depth
+    engine::MeshCollider* m_collider = nullptr;            // the pin's collider; not used by the code
+    engine::LayerMask m_layerMask = engine::LayerMask::All();  // layers the tip's ray may hit (the nose)
+
+protected:
+    void Awake() override;  // creates a screen touch control on the target marker's depth
+};

@@ -1,0 +1,407 @@
+#include "effects/CombineEffect.h"
+#include "gameplay/CameraFollow.h"
+#include "gameplay/Character.h"
+#include "gameplay/Head.h"
+#include "gameplay/LevelEntity.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/TargetEntity.h"
+#include "gameplay/ToolHandler.h"
+#include "gameplay/ToolMoveHelper.h"
+#include "support/EngineFixture.h"
+#include "tasks/AcneEntity.h"
+#include "tasks/ThinPinScreenTarget.h"
+#include "tasks/ThinPinTask.h"
+#include "tasks/ThinPinTool.h"
+#include "tasks/XRayScreenTarget.h"
+
+#include <engine/core/Engine.h>
+#include <engine/core/Input.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Time.h>
+#include <engine/device/Haptics.h>
+#include <engine/fx/ParticleSystem.h>
+#include <engine/physics/Collider.h>
+#include <engine/render/Camera.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using testsupport::EngineTest;
+using testsupport::FRAME;
+using Tool = ToolEntity::Tool;
+
+namespace {
+
+constexpr int NOSE_LAYER = 8;
+const engine::Vector2 CENTRE{270, 480};  // screen centre: the camera looks at the world origin through it
+
+// Runs the current tool, then the task, and feeds the target's progress back, as the level does each frame.
+class PlayDriver : public engine::Component {
+public:
+    ToolHandler* handler = nullptr;
+    TaskEntity* task = nullptr;
+    LevelEntity* level = nullptr;
+
+protected:
+    void Update() override {
+        handler->OnUpdate();
+        if (!task) return;
+        task->OnUpdate(level);
+        if (ToolEntity* tool = handler->GetCurrTool()) {
+            AcneEntity* acne = task->GetCurrAcne();
+            tool->OnActivating(acne ? acne->m_currFactor : 0);
+        }
+    }
+};
+
+class ThinPinTest : public EngineTest {
+protected:
+    ThinPinTest() {
+        engine::Screen::SetSize(540, 960);
+        engine::Haptics::SetBackend(&haptics);
+        engine::Haptics::SetEnabled(true);
+        engine::Haptics::ResetCounts();
+    }
+    ~ThinPinTest() override {
+        engine::Haptics::SetBackend(nullptr);
+        LevelManager::I = nullptr;
+    }
+
+    void Build(Tool kind = Tool::ThinSpin, bool withNose = true) {
+        engine::CreationBatch batch;
+        engine::SceneObject* cameraObj = engine::CreateObject("Camera");
+        cameraObj->SetTag(engine::Camera::MAIN_CAMERA_TAG);
+        cameraObj->GetTransform().SetPosition({0, 0, -1});
+        cameraObj->AddComponent<engine::Camera>();
+
+        if (withNose) {
+            engine::SceneObject* nose = engine::CreateObject("Nose");
+            nose->SetLayer(NOSE_LAYER);
+            nose->GetTransform().SetPosition({0, 0, 0.05f});  // front face on z = 0, facing the camera
+            nose->AddComponent<engine::BoxCollider>()->SetSize({4, 4, 0.1f});
+        }
+
+        // A level controller that is never switched on: the tools and tasks reach the head and camera
+        // through it, as in play.
+        engine::SceneObject* controllerObj = engine::CreateObject("Controller");
+        controllerObj->SetActive(false);
+        controller = controllerObj->AddComponent<LevelManager>();
+        camera = controllerObj->AddComponent<CameraFollow>();
+        controller->m_cameraHandler = camera->RefAs<CameraFollow>();
+        engine::SceneObject* levelObj = engine::CreateObject("Level");
+        level = levelObj->AddComponent<LevelEntity>();
+        controller->m_level = level->RefAs<LevelEntity>();
+        engine::SceneObject* characterObj = engine::CreateObject("Character");
+        auto* character = characterObj->AddComponent<CharacterEntity>();
+        head = engine::CreateObject("Face", &characterObj->GetTransform())->AddComponent<Head>();
+        character->m_head = head->RefAs<Head>();
+        level->m_character = character->RefAs<CharacterEntity>();
+
+        engine::SceneObject* handlerObj = engine::CreateObject("ToolHandler");
+        handler = handlerObj->AddComponent<ToolHandler>();
+        level->m_toolHandler = handler->RefAs<ToolHandler>();
+        engine::SceneObject* toolObj = engine::CreateObject("Pin", &handlerObj->GetTransform());
+        tool = toolObj->AddComponent<ThinPinTool>();
+        tool->m_tool = kind;
+        tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER);
+        tool->m_holder = &engine::CreateObject("Holder", &toolObj->GetTransform())->GetTransform();
+        tool->m_targetMarker = &engine::CreateObject("Marker", tool->m_holder)->GetTransform();
+        tool->m_targetMarker->SetPosition({0, 0, -0.2f});
+        engine::SceneObject* graphics = engine::CreateObject("Graphics", &toolObj->GetTransform());
+        mover = graphics->AddComponent<ToolMoveHelper>();
+        mover->m_speedFactor = 0.02f;
+        mover->m_offsetOut = {0, -1, 0};
+        tool->m_movHelper = mover;
+        tool->m_thinPinHolder = &engine::CreateObject("PinHolder", &graphics->GetTransform())->GetTransform();
+        tool->m_thinPinHolder->SetPosition({0, 0, -0.3f});
+        tool->m_thinPinHolderGraphics =
+            &engine::CreateObject("PinGraphics", tool->m_thinPinHolder)->GetTransform();
+        tool->m_thinPinHolderGraphics->SetLocalPosition({0, 0, ThinPinTool::RETRACTED_DEPTH});
+        engine::SceneObject* tip = engine::CreateObject("Tip", tool->m_thinPinHolderGraphics);
+        auto* tipArea = tip->AddComponent<TargetEntity>();
+        tipArea->m_target = &tip->GetTransform();
+        tipArea->m_RadiusMarker = &engine::CreateObject("Rim", &tip->GetTransform())->GetTransform();
+        tipArea->m_RadiusMarker->SetLocalPosition({0.01f, 0, 0});
+        tool->m_targetHandler = tipArea;
+
+        engine::SceneObject* taskObj = engine::CreateObject("ThinPinTask");
+        task = taskObj->AddComponent<ThinPinTask>();
+        task->m_type = Tool::ThinSpin;
+        engine::SceneObject* effectObj = engine::CreateObject("FinishEffect");
+        effect = effectObj->AddComponent<CombineEffect>();
+        auto* sparks = effectObj->AddComponent<engine::ParticleSystem>();
+        sparks->Main().playOnAwake = false;
+        sparks->Main().looping = false;
+        sparks->Main().duration = 5;  // outlives both removals
+        sparks->Main().startLifetime = 5;
+        sparks->Emission().rateOverTime = 0;
+        sparks->Emission().bursts = {{0.0f, 4}};
+        effect->OnValidate();
+        task->m_acneFinishEffect = effect;
+
+        auto* driver = handlerObj->AddComponent<PlayDriver>();
+        driver->handler = handler;
+        driver->task = task;
+        driver->level = level;
+        LevelManager::I = controller;
+    }
+
+    // A pimple on the nose surface at (x, y), chosen for this level.
+    AcneEntity* AddPimple(float x, float y) {
+        engine::SceneObject* object = engine::CreateObject("Pimple", &task->GetTransform());
+        object->GetTransform().SetPosition({x, y, 0});
+        auto* acne = object->AddComponent<AcneEntity>();
+        task->m_currList.push_back(acne);
+        task->m_acneEntities.push_back(acne);
+        return acne;
+    }
+
+    // Makes the pin current and lets it slide fully in.
+    void ShowPin() {
+        handler->SetUp(nullptr);
+        handler->ActivateTool(tool->m_tool, true);
+        Frames(60);
+        ASSERT_TRUE(mover->IsFullIn());
+    }
+
+    float Depth() const { return tool->m_thinPinHolderGraphics->LocalPosition().z; }
+
+    engine::RecordingHapticBackend haptics;
+    LevelManager* controller = nullptr;
+    CameraFollow* camera = nullptr;
+    LevelEntity* level = nullptr;
+    Head* head = nullptr;
+    ToolHandler* handler = nullptr;
+    ThinPinTool* tool = nullptr;
+    ToolMoveHelper* mover = nullptr;
+    ThinPinTask* task = nullptr;
+    CombineEffect* effect = nullptr;
+};
+
+TEST_F(ThinPinTest, TheTipRayPutsThePinOnTheNoseFacingIntoIt) {
+    Build();
+    ShowPin();
+    const engine::Vector3 placed = tool->m_thinPinHolder->Position();
+    EXPECT_NEAR(placed.x, 0, 1e-3f);
+    EXPECT_NEAR(placed.y, 0, 1e-3f);
+    EXPECT_NEAR(placed.z, 0, 1e-3f);
+    const engine::Vector3 forward = tool->m_thinPinHolder->Forward();
+    EXPECT_NEAR(forward.z, 1, 1e-3f);  // the negated surface normal points into the nose
+}
+
+TEST_F(ThinPinTest, ARayThatHitsNothingLeavesThePinHolderWhereItWas) {
+    Build(Tool::ThinSpin, false);
+    const engine::Vector3 before = tool->m_thinPinHolder->LocalPosition();
+    const engine::Quaternion turn = tool->m_thinPinHolder->LocalRotation();
+    ShowPin();
+    EXPECT_EQ(tool->m_thinPinHolder->LocalPosition(), before);
+    EXPECT_EQ(tool->m_thinPinHolder->LocalRotation(), turn);
+}
+
+TEST_F(ThinPinTest, APressOverAPimpleSqueezesItOnlyOnceThePinIsReadyATenthOfASecondLater) {
+    Build();
+    AcneEntity* pimple = AddPimple(0, 0);
+    ShowPin();
+    EXPECT_EQ(Depth(), ThinPinTool::RETRACTED_DEPTH);
+    pointer.Press(CENTRE);
+    Frames(5);  // 0.083 s of the 0.1 s the pin needs to come forward
+    EXPECT_TRUE(tool->IsActivating());
+    EXPECT_FALSE(tool->IsToolReady());
+    EXPECT_EQ(pimple->m_currFactor, 0);
+    EXPECT_FALSE(pimple->m_isSelected);
+    Frames(3);
+    EXPECT_TRUE(tool->IsToolReady());
+    EXPECT_GT(pimple->m_currFactor, 0);
+    EXPECT_TRUE(pimple->m_isSelected);
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticType::Medium), 1);  // once, on selection
+    EXPECT_TRUE(head->IsState(Head::STATE::PAIN));
+}
+
+TEST_F(ThinPinTest, ThePinPushesInWithTheProgressAndRetractsWhenReleased) {
+    Build();
+    ShowPin();
+    pointer.Press(CENTRE);
+    Frames(10);
+    tool->OnActivating(1);  // as if a target under the pin were fully squeezed
+    tool->OnUpdate();
+    Frames(1);
+    EXPECT_GT(Depth(), 0);
+    EXPECT_LE(Depth(), ThinPinTool::PUSH_DEPTH);
+
+    pointer.Release();
+    Frames(1);
+    EXPECT_FALSE(tool->IsToolReady());
+    Frames(3);  // 0.05 s at 0.75 per second: 0.0375 back
+    EXPECT_NEAR(Depth(), ThinPinTool::PUSH_DEPTH - 4 * ThinPinTool::RETRACT_RATE * FRAME, 1e-4f);
+    Frames(10);
+    EXPECT_FLOAT_EQ(Depth(), ThinPinTool::RETRACTED_DEPTH);
+}
+
+TEST_F(ThinPinTest, AReadyShaverHeldStillPulsesEveryTwoHundredthsAndAHalf) {
+    Build(Tool::Shavers);
+    ShowPin();
+    pointer.Press(CENTRE);
+    Frames(10);  // ready
+    engine::Haptics::ResetCounts();
+    Frames(60);
+    // 0.025 s is one and a half frames at 60 frames a second: a pulse on every other frame.
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticType::Light), 30);
+}
+
+TEST_F(ThinPinTest, AReadyThinPinPulsesOnlyWhenTheFingerTravelsTwoHundredthsOfTheScreen) {
+    Build(Tool::ThinSpin);
+    ShowPin();
+    pointer.Press(CENTRE);
+    Frames(10);
+    engine::Haptics::ResetCounts();
+    Frames(60);
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticType::Light), 0);  // held still
+    pointer.MoveTo({CENTRE.x + 0.015f * 540, CENTRE.y});
+    Frames(1);
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticType::Light), 0);  // 0.015 widths so far
+    pointer.MoveTo({CENTRE.x + 0.03f * 540, CENTRE.y});
+    Frames(1);
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticType::Light), 1);
+    EXPECT_TRUE(head->IsState(Head::STATE::TOOL_MOVING));
+    EXPECT_NEAR(tool->GetXOffset(), 0.03f, 1e-4f);  // one screen width per local unit
+}
+
+TEST_F(ThinPinTest, ARemovedPimpleGivesWayWithAPulseABumpAndTheFinishEffectOnlyOncePerLifetime) {
+    Build();
+    AcneEntity* first = AddPimple(0, 0);
+    AcneEntity* second = AddPimple(0.004f, 0);
+    second->GetTransform().SetEulerAngles({0, 0, 45});
+    ShowPin();
+    pointer.Press(CENTRE);
+    Frames(8 + static_cast<int>(1 / (AcneEntity::SPEED_FACTOR * FRAME)));
+    // The later pimple in the list is the one squeezed; it is removed after its full progress.
+    EXPECT_EQ(task->m_currList.size(), 1u);
+    EXPECT_EQ(task->m_currList.front(), first);
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticType::Default), 1);
+    EXPECT_EQ(camera->m_shakeTimer, 1);
+    EXPECT_TRUE(effect->IsPlaying());
+
+    Frames(static_cast<int>(1 / (AcneEntity::SPEED_FACTOR * FRAME)) + 2);
+    EXPECT_TRUE(task->IsFinished());
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticType::Default), 2);
+    // Still playing from the first removal: not replayed here, but turned to the second pimple.
+    EXPECT_EQ(effect->m_followObj.Get(), &second->Object());
+    EXPECT_LT(engine::math::Angle(effect->GetTransform().Rotation(), first->GetTransform().Rotation()),
+              1e-3f);
+}
+
+TEST_F(ThinPinTest, LeavingAPimpleForBareSkinUnselectsItAndCalmsTheFace) {
+    Build();
+    AcneEntity* pimple = AddPimple(0, 0);
+    ShowPin();
+    pointer.Press(CENTRE);
+    Frames(10);
+    ASSERT_TRUE(pimple->m_isSelected);
+    pointer.MoveTo({CENTRE.x + 0.2f * 540, CENTRE.y});
+    Frames(2);
+    EXPECT_FALSE(pimple->m_isSelected);
+    EXPECT_EQ(task->GetCurrAcne(), nullptr);
+    EXPECT_TRUE(head->IsState(Head::STATE::IDLE) || head->IsState(Head::STATE::TOOL_MOVING));
+}
+
+class ScreenTargetTest : public EngineTest {
+protected:
+    template <class T> T* MakeArea(engine::Vector3 centre, float radius) {
+        engine::CreationBatch batch;
+        engine::SceneObject* object = engine::CreateObject("Area");
+        object->GetTransform().SetPosition(centre);
+        object->GetTransform().SetLocalScale(engine::Vector3(2));
+        auto* area = object->AddComponent<T>();
+        area->m_target = &object->GetTransform();
+        area->m_RadiusMarker = &engine::CreateObject("Rim", &object->GetTransform())->GetTransform();
+        area->m_RadiusMarker->SetLocalPosition({radius / 2, 0, 0});  // the centre is scaled by 2
+        return area;
+    }
+    ScreenTargetTest() {
+        engine::Screen::SetSize(540, 960);
+        engine::Haptics::SetBackend(&haptics);
+        engine::Haptics::SetEnabled(true);
+        engine::Haptics::ResetCounts();
+        engine::SceneObject* cameraObj = engine::CreateObject("Camera");
+        cameraObj->SetTag(engine::Camera::MAIN_CAMERA_TAG);
+        cameraObj->GetTransform().SetPosition({0, 0, -1});
+        cameraObj->AddComponent<engine::Camera>();
+        weapon = engine::CreateObject("Weapon");
+    }
+    ~ScreenTargetTest() override { engine::Haptics::SetBackend(nullptr); }
+
+    engine::RecordingHapticBackend haptics;
+    engine::SceneObject* weapon = nullptr;
+};
+
+TEST_F(ScreenTargetTest, PressingEveryFrameShrinksTheAreaToSeventyPercentByHalvingTheGap) {
+    auto* area = MakeArea<ScreenTarget>({270, 480, 0}, 50);
+    area->OnUpdate(true);
+    EXPECT_FLOAT_EQ(area->GetTransform().LocalScale().x, 2 * 0.85f);
+    for (int i = 0; i < 30; ++i) area->OnUpdate(true);
+    EXPECT_NEAR(area->GetTransform().LocalScale().x, 2 * ScreenTarget::PRESSED_SCALE, 1e-5f);
+    for (int i = 0; i < 30; ++i) area->OnUpdate(false);
+    EXPECT_NEAR(area->GetTransform().LocalScale().x, 2, 1e-5f);
+    EXPECT_NEAR(area->GetRadius(), 50, 1e-3f);  // measured in the interface's pixels
+}
+
+TEST_F(ScreenTargetTest, AThinPinAreaPulsesOnEverySeventhHundredthOfDwell) {
+    auto* area = MakeArea<ThinPinScreenTarget>({270, 480, 0}, 40);
+    weapon->GetTransform().SetPosition({0, 0, 0});  // seen through the screen centre
+    EXPECT_TRUE(area->Contains(weapon));
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticType::Selection), 1);
+    std::vector<int> pulsedAt;
+    for (int i = 0; i < 90; ++i) {
+        Frames(1);
+        const int before = engine::Haptics::Count(engine::HapticType::Light);
+        area->OnUpdate(true);
+        if (engine::Haptics::Count(engine::HapticType::Light) > before)
+            pulsedAt.push_back(area->m_tapticCount);
+    }
+    ASSERT_FALSE(pulsedAt.empty());
+    for (int count : pulsedAt) EXPECT_EQ(count % 7, 0) << count;
+    EXPECT_GE(pulsedAt.front(), 14);
+    EXPECT_LE(pulsedAt.back(), 98);
+    EXPECT_TRUE(area->Contains(weapon));
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticType::Selection), 1);  // still inside: no new entry
+
+    area->OnUpdate(false);  // the finger lifted
+    EXPECT_EQ(area->m_timeSinceSeen, -1);
+    EXPECT_EQ(area->m_tapticCount, 0);
+    weapon->GetTransform().SetPosition({0.5f, 0, 0});
+    EXPECT_FALSE(area->Contains(weapon));
+}
+
+TEST_F(ScreenTargetTest, AnXRayWindowHeldForOneSecondSucceedsOnceThenResets) {
+    auto* area = MakeArea<XRayScreenTarget>({270, 480, 0}, 40);
+    area->m_xrayRect = engine::Rect{200, 400, 140, 160};
+    engine::SceneObject* gaugeHolder = engine::CreateObject("GaugeHolder");
+    area->m_percentageHolder = &gaugeHolder->GetTransform();
+    area->m_percentageSlider = engine::CreateObject("Gauge", &gaugeHolder->GetTransform());
+    weapon->GetTransform().SetPosition({0, 0, 0});
+
+    int successes = 0;
+    int firstSuccessFrame = -1;
+    for (int frame = 0; frame < 80; ++frame) {
+        if (area->Contains(weapon)) {
+            ++successes;
+            if (firstSuccessFrame < 0) firstSuccessFrame = frame;
+            EXPECT_FALSE(area->Contains(weapon));  // the gauge was reset by the success
+        }
+        Frames(1);
+        area->OnUpdate(true);
+    }
+    EXPECT_EQ(successes, 1);
+    EXPECT_GE(firstSuccessFrame, 60);
+    EXPECT_EQ(engine::Haptics::Count(engine::HapticType::Success), 1);
+    EXPECT_NEAR(gaugeHolder->GetTransform().Position().x, 270, 0.5f);  // the gauge follows the tool
+
+    weapon->GetTransform().SetPosition({2, 0, 0});  // far outside the window
+    area->Contains(weapon);
+    area->OnUpdate(true);
+    EXPECT_FALSE(area->m_percentageSlider->ActiveSelf());
+    EXPECT_EQ(area->m_percentageFill, 0);
+}
+
+}  // namespace
