@@ -94,19 +94,28 @@ Engine& Engine::Get() {
 void Engine::SetInputSource(InputSource* source) { m_inputSource = source; }
 
 int Engine::AddStageHook(FrameStage stage, StageHook hook) {
-    m_stageHooks.push_back({m_nextHookId, stage, std::move(hook)});
+    m_stageHooks.push_back(
+        std::make_unique<StageHookEntry>(StageHookEntry{m_nextHookId, stage, std::move(hook)}));
     return m_nextHookId++;
 }
 
 void Engine::RemoveStageHook(int id) {
-    std::erase_if(m_stageHooks, [id](const StageHookEntry& e) { return e.id == id; });
+    for (auto& entry : m_stageHooks) {
+        if (entry->id == id) entry->removed = true;
+    }
+    // A hook may remove itself while it runs: its function object is freed only after the pass.
+    if (m_hookPassDepth == 0) std::erase_if(m_stageHooks, [](const auto& e) { return e->removed; });
 }
 
 void Engine::RunStageHooks(FrameStage stage, float deltaSeconds) {
-    const std::vector<StageHookEntry> hooks = m_stageHooks;  // a hook may remove itself
-    for (const StageHookEntry& e : hooks) {
-        if (e.stage == stage) e.hook(deltaSeconds);
+    // Walked by index over stable entries, with no copy: the frame loop allocates nothing here.
+    ++m_hookPassDepth;
+    const size_t count = m_stageHooks.size();  // hooks added during the pass wait for the next one
+    for (size_t i = 0; i < count; ++i) {
+        StageHookEntry& entry = *m_stageHooks[i];
+        if (entry.stage == stage && !entry.removed) entry.hook(deltaSeconds);
     }
+    if (--m_hookPassDepth == 0) std::erase_if(m_stageHooks, [](const auto& e) { return e->removed; });
 }
 
 void Engine::RunFrame(float realDeltaSeconds) {

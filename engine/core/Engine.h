@@ -128,8 +128,10 @@ private:
         int id;
         FrameStage stage;
         StageHook hook;
+        bool removed = false;  // removed during a pass; erased once no pass runs
     };
-    std::vector<StageHookEntry> m_stageHooks;
+    std::vector<std::unique_ptr<StageHookEntry>> m_stageHooks;  // stable while a hook runs
+    int m_hookPassDepth = 0;
     int m_nextHookId = 1;
 
     std::unique_ptr<SceneRegistry> m_scenes;

@@ -115,3 +115,20 @@ TEST(FrameClock, FixedStepsRunAtTheirOwnRateWhateverTheFrameRate) {
     EXPECT_EQ(hookSteps, 50) << "one second of 0.02 s steps";
     EXPECT_EQ(stepper->steps, 50);
 }
+
+TEST(StageHooks, AHookMayRemoveItselfOrAddAnotherWhileItsStageRuns) {
+    Engine engine;
+    std::vector<std::string> calls;
+    int selfId = 0;
+    selfId = engine.AddStageHook(FrameStage::Interface, [&](float) {
+        calls.push_back("once");
+        engine.RemoveStageHook(selfId);  // its own function object must survive until it returns
+        engine.AddStageHook(FrameStage::Interface, [&](float) { calls.push_back("added"); });
+    });
+    engine.AddStageHook(FrameStage::Render, [&](float) { calls.push_back("render"); });
+    engine.RunFrame(0.016f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"once", "render"})) << "a hook added in a pass waits for the next";
+    calls.clear();
+    engine.RunFrame(0.016f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"added", "render"}));
+}
