@@ -57,6 +57,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--lang") {
             if (!next(value) || (value != "en" && value != "zh")) return fail("--lang takes en or zh");
             result.options.lang = value;
+        } else if (arg == "--autoplay") {
+            int n = 0;
+            if (!next(value) || !ParseNumber(value, n) || n < 1)
+                return fail("--autoplay needs a whole number of levels >= 1");
+            result.options.autoplay = n;
         } else {
             return fail("unknown option '" + args[i] + "' (see --help)");
         }
@@ -70,6 +75,7 @@ std::string UsageText() {
            "  --frames N        stop after N frames\n"
            "  --seed S          make every random draw repeatable\n"
            "  --data-dir D      keep progress and settings in folder D\n"
+           "  --autoplay N      let a bot play N levels from the current progress, then stop\n"
            "  --lang en|zh      play in English or simplified Chinese, whatever the system language\n"
            "  --help            show this text\n";
 }

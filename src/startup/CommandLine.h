@@ -13,6 +13,7 @@ struct GameOptions {
     std::optional<uint64_t> seed;                  // repeatable random draws
     std::optional<std::filesystem::path> dataDir;  // where progress is kept
     std::optional<std::string> lang;               // "en" or "zh", overriding the system language
+    std::optional<int> autoplay;                   // levels the bot plays through the scripted pointer
     bool help = false;
 };
 

@@ -1,8 +1,13 @@
 #include "startup/GameApp.h"
 
+#include "gameplay/LevelLoader.h"
+#include "gameplay/LevelManager.h"
 #include "scenes/BootScene.h"
+#include "scenes/IngameScene.h"
+#include "startup/Autoplay.h"
 
 #include <engine/core/Engine.h>
+#include <engine/core/Input.h>
 #include <engine/core/Log.h>
 #include <engine/core/Random.h>
 #include <engine/device/Device.h>
@@ -16,6 +21,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -31,7 +38,10 @@ std::filesystem::path ResourceRoot() {
 
 }  // namespace
 
-void RegisterGameScenes() { engine::SceneManager::Register(FIRST_SCENE, BuildBootScene); }
+void RegisterGameScenes() {
+    engine::SceneManager::Register(FIRST_SCENE, BuildBootScene);
+    engine::SceneManager::Register(LevelLoader::INGAME_SCENE, BuildIngameScene);
+}
 
 int RunGame(const GameOptions& options) {
     const std::filesystem::path folder = engine::ResolveDataFolder(options.dataDir, "snubble");
@@ -66,25 +76,53 @@ int RunGame(const GameOptions& options) {
 
     int status = 0;
     {
+        engine::ScriptedInput botPointer;  // outlives the engine that reads it
         engine::Engine engine;
         RegisterGameScenes();
-        engine::SceneManager::LoadScene(FIRST_SCENE);
+        // Until the boot and home pages exist, the game opens straight on a level.
+        engine::SceneManager::LoadScene(LevelLoader::INGAME_SCENE);
+
+        std::optional<Autoplay> bot;
+        bool filledWinHook = false;
+        if (options.autoplay) {
+            engine.SetInputSource(&botPointer);
+            bot.emplace(botPointer, *options.autoplay, stdout);
+            // Until the win page exists nothing starts the next level; this is what its continue button
+            // will do.
+            if (!LevelManager::s_hooks.winShowUnlockProgress) {
+                LevelManager::s_hooks.winShowUnlockProgress = [] { LevelLoader::Load(); };
+                filledWinHook = true;
+            }
+        }
 
         std::signal(SIGINT, OnStopSignal);
         std::signal(SIGTERM, OnStopSignal);
         constexpr float FRAME = 1.0f / 60.0f;
         // With a frame budget the run is as fast as the machine allows (tests, the bot); without one it
         // keeps real time until it is stopped.
-        const bool paced = !options.frames.has_value();
+        const bool paced = !options.frames.has_value() && !bot;
         auto next = std::chrono::steady_clock::now();
         for (int64_t frame = 0; !g_stopRequested && !engine.QuitRequested(); ++frame) {
-            if (options.frames && frame >= *options.frames) break;
+            if (options.frames && frame >= *options.frames) {
+                if (bot)
+                    bot->Stop("stopped by --frames after " + std::to_string(bot->LevelsWon()) +
+                              " levels won");
+                break;
+            }
+            if (bot) bot->BeforeFrame();
             engine.RunFrame(FRAME);
+            if (bot && bot->Finished()) break;
             if (paced) {
                 next += std::chrono::microseconds(16667);
                 std::this_thread::sleep_until(next);
             }
         }
+        if (bot) {
+            if (!bot->Finished())
+                bot->Stop("stopped after " + std::to_string(bot->LevelsWon()) + " levels won");
+            status = bot->ExitStatus();
+        }
+        if (filledWinHook) LevelManager::s_hooks.winShowUnlockProgress = nullptr;
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
     }

@@ -22,23 +22,25 @@ testsupport::ProgramRun RunSnubble(const std::string& args) {
 }  // namespace
 
 TEST(CommandLine, ReadsEveryOptionAndRefusesNonsenseWithOneLine) {
-    const ParseResult ok = ParseCommandLine(
-        {"--headless", "--frames", "12", "--seed=99", "--data-dir", "/tmp/x", "--lang", "zh"});
+    const ParseResult ok = ParseCommandLine({"--headless", "--frames", "12", "--seed=99", "--data-dir",
+                                             "/tmp/x", "--lang", "zh", "--autoplay", "3"});
     ASSERT_TRUE(ok.ok) << ok.error;
     EXPECT_TRUE(ok.options.headless);
     EXPECT_EQ(ok.options.frames, 12);
     EXPECT_EQ(ok.options.seed, 99u);
     EXPECT_EQ(ok.options.dataDir, fs::path("/tmp/x"));
     EXPECT_EQ(ok.options.lang, "zh");
+    EXPECT_EQ(ok.options.autoplay, 3);
 
     struct Case {
         std::vector<std::string> args;
         const char* mentions;
     };
-    const Case bad[] = {
-        {{"--frames"}, "--frames"},    {{"--frames", "-3"}, "--frames"}, {{"--frames", "12x"}, "--frames"},
-        {{"--seed", "abc"}, "--seed"}, {{"--lang", "fr"}, "--lang"},     {{"--data-dir", ""}, "--data-dir"},
-        {{"--fly"}, "--fly"}};
+    const Case bad[] = {{{"--frames"}, "--frames"},          {{"--frames", "-3"}, "--frames"},
+                        {{"--frames", "12x"}, "--frames"},   {{"--seed", "abc"}, "--seed"},
+                        {{"--lang", "fr"}, "--lang"},        {{"--data-dir", ""}, "--data-dir"},
+                        {{"--autoplay", "0"}, "--autoplay"}, {{"--autoplay"}, "--autoplay"},
+                        {{"--autoplay=2x"}, "--autoplay"},   {{"--fly"}, "--fly"}};
     for (const Case& c : bad) {
         SCOPED_TRACE(c.mentions);
         const ParseResult r = ParseCommandLine(c.args);

@@ -1,0 +1,389 @@
+#include "scenes/IngameScene.h"
+
+#include "effects/CombineEffect.h"
+#include "framework/TavFPS.h"
+#include "framework/TavScreenMarker.h"
+#include "framework/TopMarkerIphoneX.h"
+#include "gameplay/CameraFollow.h"
+#include "gameplay/Character.h"
+#include "gameplay/HandTUTHandler.h"
+#include "gameplay/Head.h"
+#include "gameplay/LevelEntity.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/ResourcesManager.h"
+#include "gameplay/TargetEntity.h"
+#include "gameplay/ToolHandler.h"
+#include "gameplay/ToolMoveHelper.h"
+#include "gameplay/ToolUnlockTable.h"
+#include "scenes/ProceduralMeshes.h"
+#include "tasks/MinorAcne.h"
+#include "tasks/MinorAcne2.h"
+#include "tasks/Nobules.h"
+#include "tasks/ThinPinTask.h"
+#include "tasks/ThinPinTool.h"
+
+#include <engine/core/Engine.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
+#include <engine/fx/ParticleSystem.h>
+#include <engine/physics/Collider.h>
+#include <engine/physics/LayerMask.h>
+#include <engine/render/Animator.h>
+#include <engine/render/Camera.h>
+#include <engine/render/Renderer.h>
+#include <engine/render/SkinnedMeshRenderer.h>
+#include <engine/render/Texture.h>
+#include <engine/ui/Label.h>
+#include <engine/ui/RichLabel.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+using engine::Color;
+using engine::Vector3;
+using Tool = ToolEntity::Tool;
+namespace pm = ProceduralMeshes;
+
+constexpr Vector3 INGAME_VIEW_POS{0, 0, -0.5f};        // the camera during play, looking along +z at the nose
+constexpr Vector3 END_VIEW_POS{0.22f, 0.06f, -0.85f};  // pulled back and to the side for the win page
+constexpr Vector3 END_VIEW_EULER{3, -12, 0};
+constexpr Vector3 HEAD_CENTRE{0, 0, 0.3f};  // pivot of the head holder
+constexpr float HEAD_RADIUS = 0.25f;
+constexpr Vector3 NOSE_CENTRE_LOCAL{0, 0, -0.27f};  // from the head centre: the nose's front is z = -0.04
+constexpr float SPOT_RING_ANGLE = 35;               // degrees from the nose's axis to the ring of spots
+constexpr float TIP_RADIUS = 0.01f;                 // the pin tip's hit area; spots lie at least 0.03 apart
+constexpr float PIN_LENGTH = 0.12f;
+constexpr float PIN_THICKNESS = 0.0015f;
+constexpr float PIMPLE_RADIUS = 0.006f;
+constexpr float TOOL_SLIDE_TIME = 0.15f;         // smoothing time of a tool's slide in and out
+constexpr Vector3 TOOL_OUT_OFFSET{0, -0.4f, 0};  // below the screen
+
+engine::SceneObject* Make(const std::string& name, engine::Transform* parent = nullptr) {
+    return engine::CreateObject(name, parent);
+}
+
+engine::Transform* MakeAt(const std::string& name, engine::Transform* parent, Vector3 localPos) {
+    engine::SceneObject* object = Make(name, parent);
+    object->GetTransform().SetLocalPosition(localPos);
+    return &object->GetTransform();
+}
+
+engine::MeshRenderer* AddShape(engine::SceneObject& object, engine::MeshPtr mesh,
+                               engine::MaterialPtr material) {
+    object.AddComponent<engine::MeshFilter>()->SetSharedMesh(std::move(mesh));
+    engine::MeshRenderer* renderer = object.AddComponent<engine::MeshRenderer>();
+    renderer->SetSharedMaterial(std::move(material));
+    return renderer;
+}
+
+// An animator whose states exist by name; what each shows is left to the art.
+engine::Animator* AddAnimator(engine::SceneObject& object, std::initializer_list<const char*> states) {
+    engine::Animator* animator = object.AddComponent<engine::Animator>();
+    for (const char* state : states) animator->AddState(state);
+    return animator;
+}
+
+// One burst of short-lived particles; played by its effect group, never by itself.
+engine::ParticleSystem* AddBurst(engine::SceneObject& object, int count, float lifetime, float speed,
+                                 Color color) {
+    engine::ParticleSystem* particles = object.AddComponent<engine::ParticleSystem>();
+    particles->Main().playOnAwake = false;
+    particles->Main().looping = false;
+    particles->Main().duration = lifetime;
+    particles->Main().startLifetime = engine::MinMaxFloat(lifetime);
+    particles->Main().startSpeed = engine::MinMaxFloat(speed);
+    particles->Main().startSize = engine::MinMaxFloat(0.01f);
+    particles->Main().startColor = engine::MinMaxColor(color);
+    particles->Main().simulationSpace = engine::ParticleSimulationSpace::World;
+    particles->Emission().rateOverTime = 0;
+    particles->Emission().bursts = {{0.0f, count}};
+    particles->Shape().type = engine::ParticleShapeType::Sphere;
+    particles->Shape().radius = 0.01f;
+    return particles;
+}
+
+// An effect group of two bursts under one object.
+CombineEffect* MakeEffect(const std::string& name, engine::Transform* parent, Vector3 localPos, Color color,
+                          float lifetime) {
+    engine::SceneObject* object = Make(name, parent);
+    object->GetTransform().SetLocalPosition(localPos);
+    CombineEffect* effect = object->AddComponent<CombineEffect>();
+    AddBurst(*Make("Sparks", &object->GetTransform()), 12, lifetime, 0.2f, color);
+    AddBurst(*Make("Drops", &object->GetTransform()), 6, lifetime * 0.6f, 0.1f, Color(1, 1, 1, 1));
+    effect->OnValidate();
+    return effect;
+}
+
+// Spot i on the nose's front: the middle, then a ring; the outward normal points toward the camera.
+Vector3 SpotNormal(int index) {
+    if (index == 0) return {0, 0, -1};
+    constexpr float DEG = 3.14159265f / 180;
+    const float around = static_cast<float>(index - 1) * 45 * DEG;
+    const float tilt = SPOT_RING_ANGLE * DEG;
+    return {std::sin(tilt) * std::cos(around), std::sin(tilt) * std::sin(around), -std::cos(tilt)};
+}
+
+engine::MeshPtr BumpMesh() {
+    engine::MeshPtr mesh = pm::Sphere(PIMPLE_RADIUS * 1.3f, 6, 8);
+    engine::BlendShape grow;
+    grow.name = "Grow";
+    for (const Vector3& n : mesh->normals) grow.deltaVertices.push_back(n * 0.004f);
+    mesh->blendShapes.push_back(std::move(grow));
+    return mesh;
+}
+
+// The emptied pore shown once a target is removed; off until then.
+engine::SceneObject* MakeEmptiedPore(engine::Transform* parent) {
+    engine::SceneObject* pore = Make("Emptied", parent);
+    engine::Transform& t = pore->GetTransform();
+    t.SetLocalEulerAngles({90, 0, 0});
+    AddShape(*pore, pm::Cylinder(PIMPLE_RADIUS * 0.8f, 0.001f, 10),
+             pm::FlatMaterial("EmptiedPore", Color(0.55f, 0.3f, 0.3f, 1)));
+    pore->SetActive(false);
+    return pore;
+}
+
+// A candidate target of the thin-pin task at one spot, of one of the three pimple kinds.
+void MakePimple(engine::Transform* task, engine::Transform* nose, int spot) {
+    const Vector3 normal = SpotNormal(spot);
+    const int kind = spot % 3;
+    const char* names[] = {"MinorAcne", "MinorAcne2", "Nobules"};
+    engine::SceneObject* object = Make(std::string(names[kind]) + "_" + std::to_string(spot), task);
+    engine::Transform& t = object->GetTransform();
+    t.SetPosition(nose->TransformPoint(normal * NOSE_RADIUS));
+    t.SetForward(normal);  // local z points out of the skin: the head rises along it
+
+    const engine::MaterialPtr pimpleLook = pm::FlatMaterial("Pimple", Color(0.95f, 0.9f, 0.6f, 1));
+    if (kind == 2) {
+        Nobules* bump = object->AddComponent<Nobules>();
+        engine::SceneObject* meshObj = Make("Bump", &t);
+        auto* skinned = meshObj->AddComponent<engine::SkinnedMeshRenderer>();
+        skinned->SetSharedMesh(BumpMesh());
+        skinned->SetSharedMaterial(pm::FlatMaterial("Bump", Color(0.9f, 0.55f, 0.5f, 1)));
+        bump->m_skinnedMeshRenderer = skinned;
+        bump->m_finalObj = MakeEmptiedPore(&t);
+        bump->SetPosIndex(spot);
+        return;
+    }
+    MinorAcne* pimple = kind == 0 ? object->AddComponent<MinorAcne>() : object->AddComponent<MinorAcne2>();
+    engine::SceneObject* holder = Make("Head", &t);
+    holder->GetTransform().SetLocalPosition({0, 0, -MinorAcne::MAX_DEPTH});  // sunk until squeezed
+    engine::SceneObject* meshObj = Make("Mesh", &holder->GetTransform());
+    meshObj->GetTransform().SetLocalPosition({0, 0, MinorAcne::MAX_DEPTH * 0.5f});
+    AddShape(*meshObj, pm::Sphere(PIMPLE_RADIUS, 6, 8), pimpleLook);
+    pimple->m_holder = &holder->GetTransform();
+    pimple->m_meshFilter = meshObj->GetComponent<engine::MeshFilter>();
+    pimple->m_finalObj = MakeEmptiedPore(&t);
+    pimple->SetPosIndex(spot);
+    if (kind == 1) {
+        auto* second = static_cast<MinorAcne2*>(pimple);
+        second->m_animator = AddAnimator(*object, {"Squeeze"});
+    }
+}
+
+// A pin-like tool of one kind: the holder that follows the finger, the aim marker, and the graphics that
+// slide in and carry the pin with its tip area.
+ThinPinTool* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float trackScale,
+                         Color color) {
+    engine::SceneObject* toolObj = Make(name, handler);
+    ThinPinTool* tool = toolObj->AddComponent<ThinPinTool>();
+    tool->m_tool = kind;
+    tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER);
+
+    // The holder moves by the finger's travel in screen widths; this scale makes one screen width of
+    // travel one screen width of the view at the nose, so the pin stays under the finger.
+    engine::SceneObject* track = Make("Track", &toolObj->GetTransform());
+    track->GetTransform().SetLocalPosition({0, 0, -0.04f});
+    track->GetTransform().SetLocalScale(Vector3(trackScale));
+    tool->m_holder = MakeAt("Holder", &track->GetTransform(), {0, 0, 0});
+    tool->m_targetMarker = MakeAt("TargetMarker", tool->m_holder, {0, 0, 0});
+
+    engine::SceneObject* graphics = Make("Graphics", &toolObj->GetTransform());
+    ToolMoveHelper* mover = graphics->AddComponent<ToolMoveHelper>();
+    mover->m_speedFactor = TOOL_SLIDE_TIME;
+    mover->m_offsetOut = TOOL_OUT_OFFSET;
+    tool->m_movHelper = mover;
+    tool->m_toolHolder = &graphics->GetTransform();
+    tool->m_thinPinHolder = MakeAt("PinHolder", &graphics->GetTransform(), {0, -0.05f, -0.04f});
+    tool->m_thinPinHolderGraphics =
+        MakeAt("PinGraphics", tool->m_thinPinHolder, {0, 0, ThinPinTool::RETRACTED_DEPTH});
+
+    engine::SceneObject* needle = Make("Needle", tool->m_thinPinHolderGraphics);
+    needle->GetTransform().SetLocalPosition({0, 0, -PIN_LENGTH / 2});
+    needle->GetTransform().SetLocalEulerAngles({90, 0, 0});  // the cylinder's axis along the pin
+    AddShape(*needle, pm::Cylinder(PIN_THICKNESS, PIN_LENGTH, 8), pm::FlatMaterial(name, color));
+
+    engine::SceneObject* tip = Make("Tip", tool->m_thinPinHolderGraphics);
+    TargetEntity* tipArea = tip->AddComponent<TargetEntity>();
+    tipArea->m_target = &tip->GetTransform();
+    tipArea->m_RadiusMarker = MakeAt("Rim", &tip->GetTransform(), {TIP_RADIUS, 0, 0});
+    tool->m_targetHandler = tipArea;
+    tool->m_noseEffectMarker = &tip->GetTransform();
+    return tool;
+}
+
+}  // namespace
+
+void BuildIngameScene(engine::Scene&) {
+    engine::Layers::SetName(NOSE_LAYER, NOSE_LAYER_NAME);
+
+    // Camera rig and its anchors.
+    engine::SceneObject* rig = Make("Main Camera");
+    rig->SetTag(engine::Camera::MAIN_CAMERA_TAG);
+    rig->GetTransform().SetPosition(INGAME_VIEW_POS);
+    engine::Camera* camera = rig->AddComponent<engine::Camera>();
+    camera->SetNearClipPlane(0.01f);
+    camera->SetFarClipPlane(20);
+    camera->SetBackgroundColor(Color(0.72f, 0.86f, 0.93f, 1));
+    CameraFollow* follow = rig->AddComponent<CameraFollow>();
+    engine::Transform* ingameView = MakeAt("IngameView", nullptr, INGAME_VIEW_POS);
+    engine::Transform* endView = MakeAt("EndView", nullptr, END_VIEW_POS);
+    endView->SetEulerAngles(END_VIEW_EULER);
+
+    engine::SceneObject* ambientObj = Make("LevelAmbientColor");
+    LevelAmbientColor* ambient = ambientObj->AddComponent<LevelAmbientColor>();
+    ambient->m_ambientColor = Color(0.85f, 0.82f, 0.8f, 1);
+    ambient->m_fogNear = 2;
+    ambient->m_fogFar = 12;
+    ambient->m_fogCol = Color(0.72f, 0.86f, 0.93f, 1);
+
+    // The patient: body, head holder (the pivot the level tilts), head with skins, nose and tasks.
+    engine::SceneObject* characterObj = Make("Character");
+    CharacterEntity* character = characterObj->AddComponent<CharacterEntity>();
+    character->m_animator = AddAnimator(*characterObj, {HeadManager::IDLE_ANIM, CharacterEntity::FUN_ANIM})
+                                ->RefAs<engine::Animator>();
+    engine::SceneObject* body = Make("Body", &characterObj->GetTransform());
+    body->GetTransform().SetPosition({0, -0.55f, 0.35f});
+    AddShape(*body, pm::Capsule(0.22f, 0.7f), pm::FlatMaterial("Gown", Color(0.4f, 0.65f, 0.75f, 1)));
+    engine::Transform* headHolder = MakeAt("HeadHolder", &characterObj->GetTransform(), HEAD_CENTRE);
+    character->m_headHolder = headHolder;
+    character->m_noseEffectTM = MakeAt("NoseEffect", &characterObj->GetTransform(), {0, 0, -0.04f});
+
+    engine::SceneObject* headObj = Make("Head", headHolder);
+    HeadManager* head = headObj->AddComponent<HeadManager>();
+    head->m_animator =
+        AddAnimator(*headObj, {HeadManager::IDLE_ANIM, HeadManager::PAIN_ANIM})->RefAs<engine::Animator>();
+    character->m_headManager = head->RefAs<HeadManager>();
+
+    HeadSkinHandler* skins = Make("Skins", &headObj->GetTransform())->AddComponent<HeadSkinHandler>();
+    const Color skinTones[] = {
+        {0.96f, 0.8f, 0.69f, 1}, {0.87f, 0.67f, 0.52f, 1}, {0.7f, 0.5f, 0.36f, 1}, {0.47f, 0.33f, 0.24f, 1}};
+    for (int i = 0; i < 4; ++i) {
+        engine::SceneObject* skin = Make("Skin" + std::to_string(i), &skins->GetTransform());
+        AddShape(*skin, pm::Sphere(HEAD_RADIUS, 16, 24),
+                 pm::FlatMaterial("Skin" + std::to_string(i), skinTones[i]));
+        Head* face = skin->AddComponent<Head>();
+        engine::Animator* faceAnimator = skin->AddComponent<engine::Animator>();
+        for (int s = 0; s < static_cast<int>(Head::STATE::COUNT); ++s) {
+            faceAnimator->AddState(Head::StateName(static_cast<Head::STATE>(s)),
+                                   engine::AnimatorStateMotion{}, [](float, float) {});
+        }
+        face->m_animator = faceAnimator->RefAs<engine::Animator>();
+        skins->m_skins.push_back(skin->SelfRef());
+    }
+    head->m_skinHandler = skins->RefAs<HeadSkinHandler>();
+
+    engine::SceneObject* nose = Make("Nose", &headObj->GetTransform());
+    nose->SetLayer(NOSE_LAYER);
+    nose->GetTransform().SetLocalPosition(NOSE_CENTRE_LOCAL);
+    const engine::MeshPtr noseMesh = pm::Sphere(NOSE_RADIUS, 24, 32);
+    engine::MaterialPtr noseLook = pm::FlatMaterial("Nose", Color(1, 1, 1, 1));
+    noseLook->SetMainTexture(
+        std::make_shared<engine::Texture>("DirtyNose", 4, 4, engine::Color32{214, 160, 140, 255}));
+    head->m_noseMeshRenderer = AddShape(*nose, noseMesh, noseLook)->RefAs<engine::MeshRenderer>();
+    head->m_cleanNoseTex =
+        std::make_shared<engine::Texture>("CleanNose", 4, 4, engine::Color32{246, 206, 184, 255});
+    nose->AddComponent<engine::MeshCollider>()->SetSharedMesh(noseMesh);
+    engine::SceneObject* noseZone = Make("NoseZone", &nose->GetTransform());
+    noseZone->GetTransform().SetLocalPosition({0, 0, -NOSE_RADIUS - 0.002f});
+    AddShape(*noseZone, pm::QuadGrid(NOSE_RADIUS * 2, NOSE_RADIUS * 2, 1, 1),
+             pm::FlatMaterial("NoseZone", Color(1, 1, 1, 0.25f)));
+    head->m_noseZone = noseZone->SelfRef();
+    head->m_cleanEffect =
+        MakeEffect("CleanEffect", &nose->GetTransform(), {0, 0, -NOSE_RADIUS}, Color(0.8f, 0.95f, 1, 1), 1)
+            ->RefAs<CombineEffect>();
+
+    // One task object per tool kind that can be played; the other kinds' tasks come with their tools.
+    engine::SceneObject* pinTaskObj = Make("ThinPinTask", &headObj->GetTransform());
+    ThinPinTask* pinTask = pinTaskObj->AddComponent<ThinPinTask>();
+    pinTask->m_type = Tool::ThinSpin;
+    pinTask->m_acneHolder = &pinTaskObj->GetTransform();
+    pinTask->m_marker = &nose->GetTransform();
+    pinTask->m_meshCollider = nose->GetComponent<engine::MeshCollider>();
+    for (int spot = 0; spot < NOSE_SPOTS; ++spot)
+        MakePimple(&pinTaskObj->GetTransform(), &nose->GetTransform(), spot);
+    pinTask->m_acneFinishEffect =
+        MakeEffect("AcneFinishEffect", nullptr, {0, 0, -0.05f}, Color(0.95f, 0.9f, 0.55f, 1), 0.6f);
+    head->OnValidate();
+
+    // The tools, all under one handler; each pin kind has its own colour.
+    engine::SceneObject* toolsObj = Make("Tools");
+    ToolHandler* tools = toolsObj->AddComponent<ToolHandler>();
+    const float noseDistance = -0.04f - INGAME_VIEW_POS.z;
+    const float viewWidth =
+        2 * noseDistance * std::tan(30.0f * 3.14159265f / 180) * CameraFollow::REFERENCE_ASPECT;
+    MakePinTool("ThinPin", Tool::ThinSpin, &toolsObj->GetTransform(), viewWidth,
+                Color(0.75f, 0.75f, 0.8f, 1));
+    MakePinTool("StripsPin", Tool::Strips, &toolsObj->GetTransform(), viewWidth, Color(0.3f, 0.6f, 0.9f, 1));
+    MakePinTool("VacuumPin", Tool::Vacuum, &toolsObj->GetTransform(), viewWidth, Color(0.3f, 0.8f, 0.4f, 1));
+    MakePinTool("ShaverPin", Tool::Shavers, &toolsObj->GetTransform(), viewWidth, Color(0.9f, 0.5f, 0.2f, 1));
+
+    // The tutorial hand.
+    engine::SceneObject* handObj = Make("TutorialHand");
+    HandTUTHandler* hand = handObj->AddComponent<HandTUTHandler>();
+    engine::SceneObject* handGraphics = Make("Hand", &handObj->GetTransform());
+    handGraphics->GetTransform().SetPosition({0.03f, -0.06f, -0.1f});
+    AddShape(*handGraphics, pm::Box({0.03f, 0.05f, 0.01f}), pm::FlatMaterial("Hand", Color(1, 1, 1, 0.9f)));
+    hand->m_animator = AddAnimator(*handGraphics, {HandTUTHandler::DRAG_ANIM, HandTUTHandler::DOWN_ANIM,
+                                                   HandTUTHandler::LEFT_ANIM, HandTUTHandler::RIGHT_ANIM})
+                           ->RefAs<engine::Animator>();
+    hand->m_holder = handGraphics->SelfRef();
+    handGraphics->SetActive(false);
+
+    CombineEffect* winEffect =
+        MakeEffect("WinEffect", nullptr, {0, 0.08f, -0.2f}, Color(1, 0.85f, 0.3f, 1), 2);
+
+    ResourcesManager* resources = Make("ResourcesManager")->AddComponent<ResourcesManager>();
+    resources->m_toolUnlocks = MakeToolUnlockTable();
+
+    engine::SceneObject* hud = Make("HUD");
+    engine::SceneObject* dayObj = Make("DayText", &hud->GetTransform());
+    engine::RichLabel* dayText = dayObj->AddComponent<engine::RichLabel>();
+    engine::SceneObject* fpsObj = Make("FPS", &hud->GetTransform());
+    fpsObj->AddComponent<Tav::TavFPS>()->fpsText =
+        fpsObj->AddComponent<engine::Label>()->RefAs<engine::Label>();
+
+    // Markers at the middle of each screen edge, for whatever places itself at an edge.
+    engine::SceneObject* markers = Make("ScreenMarkers");
+    const Tav::TavScreenMarker::Marker edges[] = {
+        Tav::TavScreenMarker::Marker::Top, Tav::TavScreenMarker::Marker::Left,
+        Tav::TavScreenMarker::Marker::Bottom, Tav::TavScreenMarker::Marker::Right};
+    const char* edgeNames[] = {"TopMarker", "LeftMarker", "BottomMarker", "RightMarker"};
+    for (int i = 0; i < 4; ++i) {
+        engine::SceneObject* edge = Make(edgeNames[i], &markers->GetTransform());
+        edge->AddComponent<Tav::TavScreenMarker>()->marker = edges[i];
+        if (edges[i] == Tav::TavScreenMarker::Marker::Top) edge->AddComponent<Tav::TopMarkerIphoneX>();
+    }
+
+    engine::SceneObject* levelObj = Make("Level");
+    LevelEntity* level = levelObj->AddComponent<LevelEntity>();
+
+    engine::SceneObject* managerObj = Make("LevelManager");
+    LevelManager* manager = managerObj->AddComponent<LevelManager>();
+    CharacterHandler* characterHandler = managerObj->AddComponent<CharacterHandler>();
+    characterHandler->m_character = character->RefAs<CharacterEntity>();
+    manager->m_level = level->RefAs<LevelEntity>();
+    manager->m_cameraHandler = follow->RefAs<CameraFollow>();
+    manager->m_ingameView = ingameView;
+    manager->m_endView = endView;
+    manager->m_winEffect = winEffect->RefAs<CombineEffect>();
+    manager->m_tutHandler = hand->RefAs<HandTUTHandler>();
+    manager->m_characterHandler = characterHandler->RefAs<CharacterHandler>();
+    manager->m_hudUI = hud->SelfRef();
+    manager->m_dayText = dayText->RefAs<engine::RichLabel>();
+    manager->m_rsManager = resources->RefAs<ResourcesManager>();
+    manager->m_toolHandler = tools->RefAs<ToolHandler>();
+}

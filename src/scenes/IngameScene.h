@@ -1,0 +1,15 @@
+#pragma once
+// The scene every level is played in, authored in code: the camera rig, the patient with its head, skins,
+// nose and task objects, the tools, the tutorial hand, the effects, the unlock table and the level
+// controller that ties them together.
+
+namespace engine {
+class Scene;
+}
+
+inline constexpr int NOSE_LAYER = 8;                    // layer of the nose surface the pins' rays hit
+inline constexpr const char* NOSE_LAYER_NAME = "Nose";  // its registered name
+inline constexpr float NOSE_RADIUS = 0.07f;             // the nose is a ball this big, world units
+inline constexpr int NOSE_SPOTS = 9;                    // target positions on the nose: the middle and a ring
+
+void BuildIngameScene(engine::Scene& scene);  // builds every object of the level scene

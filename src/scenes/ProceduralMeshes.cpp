@@ -1,0 +1,170 @@
+#include "scenes/ProceduralMeshes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace ProceduralMeshes {
+
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+
+engine::MeshPtr Finish(std::shared_ptr<engine::Mesh> mesh, const char* name) {
+    mesh->name = name;
+    if (mesh->normals.empty()) mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// Rings of a surface of revolution about y, from the top pole to the bottom one; with a straight part the
+// equator ring is doubled and the two halves are moved apart by it.
+void AddLathe(engine::Mesh& mesh, int rings, int segments, float radius, float halfStraight) {
+    struct Row {
+        float polar;  // profile angle, 0 at the top pole
+        float lift;   // added to the height
+    };
+    std::vector<Row> rows;
+    for (int r = 0; r <= rings; ++r) {
+        const float polar = PI * static_cast<float>(r) / static_cast<float>(rings);
+        rows.push_back({polar, r * 2 <= rings ? halfStraight : -halfStraight});
+        if (r * 2 == rings && halfStraight > 0) rows.push_back({polar, -halfStraight});
+    }
+    const uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
+    const int columns = segments + 1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const bool pole = r == 0 || r + 1 == rows.size();
+        const float ringRadius = pole ? 0 : std::sin(rows[r].polar) * radius;
+        const float ringY = pole ? (r == 0 ? 1.0f : -1.0f) : std::cos(rows[r].polar);
+        for (int s = 0; s <= segments; ++s) {
+            const float around = 2 * PI * static_cast<float>(s) / static_cast<float>(segments);
+            const float ringShare = pole ? 0 : std::sin(rows[r].polar);
+            mesh.vertices.push_back({ringRadius * std::cos(around), ringY * radius + rows[r].lift,
+                                     ringRadius * std::sin(around)});
+            mesh.normals.push_back({ringShare * std::cos(around), ringY, ringShare * std::sin(around)});
+            mesh.uv.push_back({static_cast<float>(s) / static_cast<float>(segments),
+                               1 - static_cast<float>(r) / static_cast<float>(rows.size() - 1)});
+        }
+    }
+    for (size_t r = 0; r + 1 < rows.size(); ++r) {
+        for (int s = 0; s < segments; ++s) {
+            const uint32_t a =
+                first + static_cast<uint32_t>(r) * static_cast<uint32_t>(columns) + static_cast<uint32_t>(s);
+            const uint32_t b = a + static_cast<uint32_t>(columns);
+            if (r > 0) mesh.triangles.insert(mesh.triangles.end(), {a, a + 1, b});
+            if (r + 2 < rows.size()) mesh.triangles.insert(mesh.triangles.end(), {a + 1, b + 1, b});
+        }
+    }
+}
+
+}  // namespace
+
+engine::MeshPtr Sphere(float radius, int rings, int segments) {
+    auto mesh = std::make_shared<engine::Mesh>();
+    AddLathe(*mesh, std::max(rings, 2), std::max(segments, 3), radius, 0);
+    return Finish(mesh, "Sphere");
+}
+
+engine::MeshPtr Capsule(float radius, float height, int rings, int segments) {
+    auto mesh = std::make_shared<engine::Mesh>();
+    const int evenRings = std::max(rings, 2) / 2 * 2;  // an even count puts the seam on the equator
+    const float halfStraight = std::max(0.0f, height / 2 - radius);
+    AddLathe(*mesh, evenRings, std::max(segments, 3), radius, halfStraight);
+    return Finish(mesh, "Capsule");
+}
+
+engine::MeshPtr Box(engine::Vector3 size) {
+    auto mesh = std::make_shared<engine::Mesh>();
+    const engine::Vector3 h = size * 0.5f;
+    const engine::Vector3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float sign : {1.0f, -1.0f}) {
+            const engine::Vector3 n = axes[axis] * sign;
+            const engine::Vector3 u = axes[(axis + 1) % 3];
+            const engine::Vector3 v = glm::cross(n, u);
+            const uint32_t first = static_cast<uint32_t>(mesh->vertices.size());
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& c : corners) {
+                mesh->vertices.push_back((n + u * c[0] + v * c[1]) * h);
+                mesh->normals.push_back(n);
+                mesh->uv.push_back({(c[0] + 1) / 2, (c[1] + 1) / 2});
+            }
+            mesh->triangles.insert(mesh->triangles.end(),
+                                   {first, first + 1, first + 2, first, first + 2, first + 3});
+        }
+    }
+    return Finish(mesh, "Box");
+}
+
+engine::MeshPtr QuadGrid(float width, float height, int columns, int rows) {
+    auto mesh = std::make_shared<engine::Mesh>();
+    columns = std::max(columns, 1);
+    rows = std::max(rows, 1);
+    for (int r = 0; r <= rows; ++r) {
+        for (int c = 0; c <= columns; ++c) {
+            const float u = static_cast<float>(c) / static_cast<float>(columns);
+            const float v = static_cast<float>(r) / static_cast<float>(rows);
+            mesh->vertices.push_back({(u - 0.5f) * width, (v - 0.5f) * height, 0});
+            mesh->normals.push_back({0, 0, -1});
+            mesh->uv.push_back({u, v});
+        }
+    }
+    const uint32_t stride = static_cast<uint32_t>(columns + 1);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const uint32_t a = static_cast<uint32_t>(r) * stride + static_cast<uint32_t>(c);
+            mesh->triangles.insert(mesh->triangles.end(),
+                                   {a, a + stride, a + 1, a + 1, a + stride, a + stride + 1});
+        }
+    }
+    return Finish(mesh, "QuadGrid");
+}
+
+engine::MeshPtr Cylinder(float radius, float height, int segments) {
+    auto mesh = std::make_shared<engine::Mesh>();
+    segments = std::max(segments, 3);
+    const float h = height / 2;
+    for (int s = 0; s <= segments; ++s) {
+        const float a = 2 * PI * static_cast<float>(s) / static_cast<float>(segments);
+        const engine::Vector3 n{std::cos(a), 0, std::sin(a)};
+        for (float y : {h, -h}) {
+            mesh->vertices.push_back({n.x * radius, y, n.z * radius});
+            mesh->normals.push_back(n);
+            mesh->uv.push_back({static_cast<float>(s) / static_cast<float>(segments), y > 0 ? 1.0f : 0.0f});
+        }
+    }
+    for (int s = 0; s < segments; ++s) {
+        const uint32_t a = static_cast<uint32_t>(s * 2);
+        mesh->triangles.insert(mesh->triangles.end(), {a, a + 2, a + 1, a + 2, a + 3, a + 1});
+    }
+    for (float sign : {1.0f, -1.0f}) {
+        const uint32_t centre = static_cast<uint32_t>(mesh->vertices.size());
+        mesh->vertices.push_back({0, sign * h, 0});
+        mesh->normals.push_back({0, sign, 0});
+        mesh->uv.push_back({0.5f, 0.5f});
+        for (int s = 0; s <= segments; ++s) {
+            const float a = 2 * PI * static_cast<float>(s) / static_cast<float>(segments);
+            mesh->vertices.push_back({std::cos(a) * radius, sign * h, std::sin(a) * radius});
+            mesh->normals.push_back({0, sign, 0});
+            mesh->uv.push_back({0.5f + std::cos(a) / 2, 0.5f + std::sin(a) / 2});
+        }
+        for (int s = 0; s < segments; ++s) {
+            const uint32_t a = centre + 1 + static_cast<uint32_t>(s);
+            if (sign > 0)
+                mesh->triangles.insert(mesh->triangles.end(), {centre, a + 1, a});
+            else
+                mesh->triangles.insert(mesh->triangles.end(), {centre, a, a + 1});
+        }
+    }
+    return Finish(mesh, "Cylinder");
+}
+
+engine::MaterialPtr FlatMaterial(const std::string& name, engine::Color color) {
+    auto material = std::make_shared<engine::Material>("Unlit/Color");
+    material->SetName(name);
+    material->SetColor(color);
+    return material;
+}
+
+}  // namespace ProceduralMeshes

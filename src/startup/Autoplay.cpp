@@ -1,0 +1,250 @@
+#include "startup/Autoplay.h"
+
+#include "data/UserData.h"
+#include "gameplay/Character.h"
+#include "gameplay/Head.h"
+#include "gameplay/LevelEntity.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/Randomizer.h"
+#include "gameplay/ResourcesManager.h"
+#include "gameplay/TaskEntity.h"
+#include "gameplay/ToolEntity.h"
+#include "tasks/AcneEntity.h"
+
+#include <engine/core/Input.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
+#include <engine/device/Haptics.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr float MIN_GAIN = 0.2f;
+constexpr float MAX_GAIN = 5;
+constexpr float GAIN_BLEND = 0.3f;  // share of a new measurement in the learnt gain
+constexpr float APPROACH = 0.6f;    // share of the remaining distance covered per frame
+constexpr int REGRIP_FRAMES = 3;    // a press the tool has not taken by then is lifted and tried again
+
+engine::Vector2 ScreenSize() {
+    return {static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height())};
+}
+
+bool OnScreen(engine::Vector2 p) {
+    const engine::Vector2 size = ScreenSize();
+    return p.x >= 0 && p.y >= 0 && p.x <= size.x && p.y <= size.y;
+}
+
+engine::Vector2 ClampToScreen(engine::Vector2 p) {
+    const engine::Vector2 size = ScreenSize();
+    return {std::clamp(p.x, 0.0f, size.x), std::clamp(p.y, 0.0f, size.y)};
+}
+
+// The screen point the tool aims at: its aim marker, else its tip.
+bool AimOf(ToolEntity& tool, engine::Vector3& aim) {
+    const engine::Transform* marker = tool.m_targetMarker ? tool.m_targetMarker : tool.GetToolMarker();
+    if (!marker) return false;
+    aim = LevelManager::GetScreenPos(marker->Position());
+    return true;
+}
+
+// The unlocked tool kinds the patient's head has no task object for: a level drawn from them cannot start.
+std::string ToolsWithoutTask(const LevelManager& manager) {
+    const ResourcesManager* resources = manager.m_rsManager.Get();
+    const CharacterHandler* handler = manager.m_characterHandler.Get();
+    const CharacterEntity* character = handler ? handler->m_character.Get() : nullptr;
+    const HeadManager* head = character ? character->m_headManager.Get() : nullptr;
+    std::string names;
+    if (!resources) return names;
+    for (const ToolEntity::ToolUnlock* row : resources->GetUnlockedList()) {
+        if (head && head->GetTask(row->m_tool)) continue;
+        names += (names.empty() ? "" : ",") + std::string(ToolEntity::ToolName(row->m_tool));
+    }
+    return names;
+}
+
+}  // namespace
+
+Autoplay::Autoplay(engine::ScriptedInput& pointer, int levels, std::FILE* out)
+    : m_pointer(pointer), m_out(out), m_levels(levels) {
+    if (m_levels <= 0) m_finished = true;
+}
+
+void Autoplay::BeforeFrame() {
+    if (m_finished) return;
+    LevelManager* manager = LevelManager::I;
+    const bool inPlay = manager && manager->m_isGameStarted;
+    if (inPlay && m_manager.Get() != manager) BeginLevel(*manager);
+    if (m_finished) return;
+    if (!inPlay || m_manager.Get() != manager) {
+        if (++m_waitFrames > MAX_WAIT_FRAMES) Fail(STATUS_FAILED, "no level started within the wait");
+        return;
+    }
+    if (manager->m_isGameFinished) {
+        if (!m_reported) EndLevel(*manager);
+        if (++m_waitFrames > MAX_WAIT_FRAMES) Fail(STATUS_FAILED, "the next level did not start");
+        return;
+    }
+    ++m_frames;
+    if (m_frames > MAX_LEVEL_FRAMES) {
+        Fail(STATUS_FAILED, "level " + std::to_string(m_levelNumber) + " is stuck after " +
+                                std::to_string(m_frames) + " frames");
+        return;
+    }
+    Play(*manager);
+}
+
+void Autoplay::Stop(const std::string& reason) {
+    if (m_finished) return;
+    Fail(STATUS_FAILED, reason);
+}
+
+void Autoplay::BeginLevel(LevelManager& manager) {
+    m_manager = manager.RefAs<LevelManager>();
+    m_reported = false;
+    m_frames = 0;
+    m_waitFrames = 0;
+    m_target.Reset();
+    m_down = false;  // a new scene starts with the finger taken as up
+    m_untouchedFrames = 0;
+    m_gain = 1;
+    m_levelNumber = UserData::GetLastLevel() + 1;
+    m_map = UserData::GetLastMapID();
+    m_kind = LevelKindName(Randomizer::GetLevelKind(Randomizer::CURRENT, Randomizer::CURRENT));
+    engine::Haptics::ResetCounts();
+
+    m_tools.clear();
+    std::string unplayable;
+    const LevelEntity* level = manager.m_level.Get();
+    if (level) {
+        for (const engine::Ref<TaskEntity>& task : level->m_taskList) {
+            if (!task) continue;
+            const char* name = ToolEntity::ToolName(task->m_type);
+            m_tools += (m_tools.empty() ? "" : ",") + std::string(name);
+            if (task->m_type != ToolEntity::Tool::ThinSpin)
+                unplayable += (unplayable.empty() ? "" : ",") + std::string(name);
+        }
+    }
+    const std::string where = "level " + std::to_string(m_levelNumber) + " map " + std::to_string(m_map);
+    if (m_tools.empty()) {
+        Fail(STATUS_UNPLAYABLE, where + " cannot be played yet: it drew from tools without a task (" +
+                                    ToolsWithoutTask(manager) + ")");
+    } else if (!unplayable.empty()) {
+        Fail(STATUS_UNPLAYABLE, where + " needs " + unplayable + ", which the bot cannot play yet");
+    }
+}
+
+AcneEntity* Autoplay::ChooseTarget(LevelManager& manager, engine::Vector3 aim) {
+    LevelEntity* level = manager.m_level.Get();
+    TaskEntity* task = level ? level->m_currTask.Get() : nullptr;
+    if (!task) return nullptr;
+    const std::vector<AcneEntity*>& left = task->m_currList;
+    if (AcneEntity* current = m_target.Get();
+        current && std::find(left.begin(), left.end(), current) != left.end()) {
+        return current;
+    }
+    AcneEntity* nearest = nullptr;
+    float best = 0;
+    for (AcneEntity* candidate : left) {
+        if (!candidate) continue;
+        const float distance = glm::length(candidate->GetScreenPos() - aim);
+        if (!nearest || distance < best) {
+            nearest = candidate;
+            best = distance;
+        }
+    }
+    m_target = nearest ? nearest->RefAs<AcneEntity>() : engine::Ref<AcneEntity>();
+    return nearest;
+}
+
+void Autoplay::Play(LevelManager& manager) {
+    LevelEntity* level = manager.m_level.Get();
+    ToolEntity* tool = level ? level->GetCurrTool() : nullptr;
+    engine::Vector3 aim{0};
+    if (!level || !level->m_currTask || !tool || !tool->IsShowing() || !AimOf(*tool, aim)) {
+        Lift();  // between two tasks: nothing to work on
+        return;
+    }
+    AcneEntity* target = ChooseTarget(manager, aim);
+    if (!target) {
+        Lift();
+        return;
+    }
+    if (!m_down) {
+        m_finger = ClampToScreen({aim.x, aim.y});  // the finger goes onto the tool
+        m_pointer.Press(m_finger);
+        m_down = true;
+        m_untouchedFrames = 0;
+        m_lastMove = engine::Vector2(0);
+        return;
+    }
+    if (!tool->IsActivating()) {
+        // The tool was not ready for the press (still sliding in): lift and press again.
+        if (++m_untouchedFrames > REGRIP_FRAMES)
+            Lift();
+        else
+            m_pointer.Hold(1);
+        return;
+    }
+    m_untouchedFrames = 0;
+
+    const float moved = glm::length(m_lastMove);
+    if (moved > 1) {
+        const engine::Vector2 seen{aim.x - m_lastAim.x, aim.y - m_lastAim.y};
+        const float gain = std::clamp(glm::dot(seen, m_lastMove) / (moved * moved), MIN_GAIN, MAX_GAIN);
+        m_gain += (gain - m_gain) * GAIN_BLEND;
+    }
+    const engine::Vector3 goal = target->GetScreenPos();
+    const engine::Vector2 error{goal.x - aim.x, goal.y - aim.y};
+    engine::Vector2 step{0};
+    if (glm::length(error) > AIM_TOLERANCE) {
+        step = error * (APPROACH / m_gain);
+        const float length = glm::length(step);
+        if (length > MAX_STEP) step *= MAX_STEP / length;
+    }
+    const engine::Vector2 next = m_finger + step;
+    if (!OnScreen(next)) {
+        Lift();  // out of room: the finger lets go and grips the tool again where it is
+        return;
+    }
+    m_finger = next;
+    m_lastAim = aim;
+    m_lastMove = step;
+    if (step == engine::Vector2(0))
+        m_pointer.Hold(1);
+    else
+        m_pointer.MoveTo(m_finger);
+}
+
+void Autoplay::EndLevel(LevelManager& manager) {
+    m_reported = true;
+    Lift();
+    int removed = 0;
+    if (const LevelEntity* level = manager.m_level.Get()) {
+        for (const engine::Ref<TaskEntity>& task : level->m_taskList) {
+            if (task) removed += static_cast<int>(task->m_acneEntities.size() - task->m_currList.size());
+        }
+    }
+    std::fprintf(m_out, "level %d map %d %s tools %s targets %d frames %d haptics %d%s\n", m_levelNumber,
+                 m_map, m_kind.c_str(), m_tools.c_str(), removed, m_frames, engine::Haptics::TotalCount(),
+                 manager.m_isWin ? "" : " lost");
+    std::fflush(m_out);
+    if (!manager.m_isWin) {
+        Fail(STATUS_FAILED, "level " + std::to_string(m_levelNumber) + " was lost");
+        return;
+    }
+    if (++m_won >= m_levels) m_finished = true;
+}
+
+void Autoplay::Lift() {
+    if (!m_down) return;
+    m_pointer.Release();
+    m_down = false;
+}
+
+void Autoplay::Fail(int status, const std::string& line) {
+    std::fprintf(m_out, "autoplay: %s\n", line.c_str());
+    std::fflush(m_out);
+    m_status = status;
+    m_finished = true;
+}

@@ -1,0 +1,118 @@
+#include "startup/Autoplay.h"
+
+#include "data/UserData.h"
+#include "support/EngineFixture.h"
+#include "support/RunProgram.h"
+
+#include <engine/storage/PreferenceStore.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::TempDir;
+
+testsupport::ProgramRun RunSnubble(const std::string& args) {
+    return testsupport::RunProgram(SNUBBLE_BINARY_PATH, args, false);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::unique_ptr<engine::PreferenceStore> OpenStore(const TempDir& dir) {
+    return engine::PreferenceStore::Open(dir.Path() / "prefs.db").store;
+}
+
+}  // namespace
+
+TEST(AutoplayProgram, WinsThreeLevelsFromAnEmptyFolderAndBooksTheProgress) {
+    TempDir dir;
+    const testsupport::ProgramRun run = RunSnubble("--headless --autoplay 3 --seed 1 --data-dir " +
+                                                   testsupport::ShellQuote(dir.Path().string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 3u) << run.output;
+    const char* starts[] = {"level 1 map 0 normal tools ThinSpin targets 2 frames ",
+                            "level 2 map 0 normal tools ThinSpin targets 2 frames ",
+                            "level 3 map 1 bonus tools ThinSpin targets 3 frames "};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(lines[i].rfind(starts[i], 0), 0u);
+        EXPECT_NE(lines[i].find(" haptics "), std::string::npos);
+    }
+
+    std::unique_ptr<engine::PreferenceStore> store = OpenStore(dir);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt(UserData::LAST_LEVEL, -1), 3);
+    EXPECT_EQ(store->GetInt(UserData::LAST_MAP, -1), 1);
+    EXPECT_EQ(store->GetInt(UserData::LEVEL_INDEX, -1), 1);
+}
+
+TEST(AutoplayProgram, TheSameSeedPlaysTheSameLevelsFrameForFrame) {
+    TempDir first, second;
+    const auto run = [](const TempDir& dir) {
+        return RunSnubble("--headless --autoplay 2 --seed 7 --data-dir " +
+                          testsupport::ShellQuote(dir.Path().string()));
+    };
+    const testsupport::ProgramRun a = run(first);
+    const testsupport::ProgramRun b = run(second);
+    EXPECT_EQ(a.status, 0) << a.output;
+    EXPECT_EQ(a.output, b.output);
+}
+
+TEST(AutoplayProgram, StopsWithOneLineAndAFailingStatusWhenItCannotGoOn) {
+    struct Case {
+        const char* name;
+        int lastLevel;  // progress stored before the run
+        std::string args;
+        int status;
+        const char* lastLineMentions;
+    };
+    const Case cases[] = {
+        {"a tool without a task", 20, "--autoplay 10", Autoplay::STATUS_UNPLAYABLE, "cannot"},
+        {"the frame budget", 0, "--autoplay 3 --frames 100", Autoplay::STATUS_FAILED, "--frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.lastLevel > 0) {
+            std::unique_ptr<engine::PreferenceStore> store = OpenStore(dir);
+            ASSERT_TRUE(store);
+            store->SetInt(UserData::LAST_LEVEL, c.lastLevel);
+        }
+        const testsupport::ProgramRun run = RunSnubble("--headless --seed 3 " + c.args + " --data-dir " +
+                                                       testsupport::ShellQuote(dir.Path().string()));
+        EXPECT_EQ(run.status, c.status) << run.output;
+        const std::vector<std::string> lines = Lines(run.output);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("autoplay: ", 0), 0u) << lines.back();
+        EXPECT_NE(lines.back().find(c.lastLineMentions), std::string::npos) << lines.back();
+    }
+}
+
+TEST(Autoplay, GivesUpWhenNoLevelEverStarts) {
+    engine::Engine engine;
+    engine::ScriptedInput pointer;
+    engine.SetInputSource(&pointer);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    Autoplay bot(pointer, 1, log);
+    for (int frame = 0; frame <= Autoplay::MAX_WAIT_FRAMES && !bot.Finished(); ++frame) {
+        bot.BeforeFrame();
+        engine.RunFrame(testsupport::FRAME);
+    }
+    std::fclose(log);
+    EXPECT_TRUE(bot.Finished());
+    EXPECT_EQ(bot.ExitStatus(), Autoplay::STATUS_FAILED);
+    EXPECT_EQ(bot.LevelsWon(), 0);
+}
