@@ -19,6 +19,7 @@
 #include "tasks/MinorAcne.h"
 #include "tasks/MinorAcne2.h"
 #include "tasks/Nobules.h"
+#include "tasks/TestStickVacuum.h"
 #include "tasks/ThinPinTask.h"
 #include "tasks/ThinPinTool.h"
 
@@ -345,6 +346,12 @@ void BuildIngameScene(engine::Scene&) {
 
     CombineEffect* winEffect =
         MakeEffect("WinEffect", nullptr, {0, 0.08f, -0.2f}, Color(1, 0.85f, 0.3f, 1), 2);
+
+    // The vacuum stick, above the nose and out of view: loose pimple pieces are pulled up toward it.
+    engine::SceneObject* stickObj = Make("VacuumStick");
+    stickObj->GetTransform().SetPosition({0, 0.3f, -0.1f});
+    TestStickVacuum* stick = stickObj->AddComponent<TestStickVacuum>();
+    stick->m_physicMat = engine::MakePhysicsMaterial(0.2f, 0.2f, 0.1f);
 
     ResourcesManager* resources = Make("ResourcesManager")->AddComponent<ResourcesManager>();
     resources->m_toolUnlocks = MakeToolUnlockTable();
