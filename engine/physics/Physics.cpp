@@ -1,6 +1,7 @@
 #include "engine/physics/Physics.h"
 
 #include "engine/physics/Collider.h"
+#include "engine/physics/HingeJoint.h"
 #include "engine/physics/Rigidbody.h"
 
 #include <engine/core/Engine.h>
@@ -111,6 +112,16 @@ struct RigidbodyState {
     float dampingStep = -1;  // the step the damping was computed for
 };
 
+struct HingeJointState {
+    std::unique_ptr<btHingeConstraint> constraint;
+    Rigidbody* body = nullptr;  // the body on the joint's object the hinge was made for
+    bool inWorld = false;       // the constraint is in the world
+    bool awake = false;
+    bool active = false;
+    bool released = false;  // its connected body was destroyed: nothing is held until it is remade
+    bool warned = false;    // the missing body was logged
+};
+
 namespace {
 
 // A pair of colliders in contact; first < second by address.
@@ -163,6 +174,14 @@ public:
     static const PhysicsMaterial& MaterialOf(const Collider* collider);
     static bool FillHit(const RawRayHit& raw, const Ray& ray, float length, RaycastHit& hit);
     static btTransform ChildWorldTransform(const Collider& collider);
+    static void Teleport(Rigidbody& body);  // puts the body where its transform is, at once
+
+    static void BuildJoint(HingeJoint& joint);  // makes the hinge from the current poses
+    static void DropJoint(HingeJoint& joint);   // lets go and forgets the hinge
+    static void ApplyJointLimits(HingeJoint& joint);
+    static void UpdateJointInWorld(HingeJoint& joint);         // in the world exactly while it can hold
+    static void JointsFollow(Rigidbody& body, bool entering);  // the body entered or left the world
+    static void ForgetBody(Rigidbody& body);                   // the body is going away
 
     void Sync();
     void Step(float step);
@@ -197,6 +216,8 @@ namespace {
 
 PhysicsWorld* g_world = nullptr;
 int g_users = 0;
+std::vector<HingeJoint*> g_joints;  // every joint alive, awake or not
+constexpr float JOINT_ERP = 0.8f;   // share of a joint's drift corrected per step; stiff, as a grip should be
 
 Vector3 Scaled(Vector3 v, Vector3 scale) { return v * scale; }
 
@@ -324,6 +345,11 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(&engine) {
 
 PhysicsWorld::~PhysicsWorld() {
     // Every component removes its objects before the last one goes; this only guards against a stray one.
+    for (HingeJoint* joint : g_joints) {
+        if (!joint->m_state->inWorld) continue;
+        m_world.removeConstraint(joint->m_state->constraint.get());
+        joint->m_state->inWorld = false;
+    }
     for (PhysicsBody* body : m_bodies) {
         m_world.removeRigidBody(body->body.get());
         body->inWorld = false;
@@ -352,12 +378,15 @@ void PhysicsWorld::AddToWorld(PhysicsBody& body, int group, int mask) {
     m_world.addRigidBody(body.body.get(), group, mask);
     body.inWorld = true;
     m_bodies.push_back(&body);
+    if (body.rigidbody) JointsFollow(*body.rigidbody, true);
 }
 
 void PhysicsWorld::RemoveFromWorld(PhysicsBody& body) {
     if (!body.inWorld) return;
-    m_world.removeRigidBody(body.body.get());
     body.inWorld = false;
+    if (body.rigidbody)
+        JointsFollow(*body.rigidbody, false);  // the world keeps constraints of removed bodies
+    m_world.removeRigidBody(body.body.get());
     std::erase(m_bodies, &body);
 }
 
@@ -700,6 +729,9 @@ void PhysicsWorld::Step(float step) {
             b->body->activate(true);
         }
     }
+    for (HingeJoint* joint : g_joints) {
+        if (joint->m_state->inWorld) UpdateJointInWorld(*joint);  // a joint being destroyed lets go now
+    }
     m_world.stepSimulation(step, 0, step);
     for (PhysicsBody* b : m_bodies) {
         if (!b->rigidbody) continue;
@@ -871,6 +903,139 @@ bool PhysicsWorld::FillHit(const RawRayHit& raw, const Ray& ray, float length, R
                            mesh->uv[static_cast<size_t>(corner[2])] * hit.barycentric.z;
     }
     return true;
+}
+
+void PhysicsWorld::Teleport(Rigidbody& rigidbody) {
+    PhysicsBody& b = rigidbody.m_state->body;
+    if (!b.inWorld || !g_world) return;
+    const Transform& t = rigidbody.GetTransform();
+    if (!SameScale(t.LossyScale(), b.syncedScale)) return;  // the next sync rebuilds the shapes and places it
+    const btTransform pose(ToBt(t.Rotation()), ToBt(t.Position()));
+    b.body->setWorldTransform(pose);
+    b.body->setInterpolationWorldTransform(pose);
+    g_world->m_world.updateSingleAabb(b.body.get());
+    b.syncedMatrix = t.LocalToWorldMatrix();
+    rigidbody.WakeUp();
+}
+
+void PhysicsWorld::BuildJoint(HingeJoint& joint) {
+    DropJoint(joint);
+    HingeJointState& s = *joint.m_state;
+    if (!s.active) return;
+    Rigidbody* own = nullptr;
+    for (Rigidbody* r : joint.Object().GetComponents<Rigidbody>()) {
+        if (r->m_state->active) {
+            own = r;
+            break;
+        }
+    }
+    Rigidbody* other = joint.m_connectedBody;
+    if (!own || own == other) {
+        if (!s.warned) {
+            Log::Warning("Physics",
+                         "hinge joint on '" + joint.Name() +
+                             (own ? "' is connected to its own body" : "' has no Rigidbody on its object") +
+                             "; it holds nothing until that changes");
+        }
+        s.warned = true;
+        return;
+    }
+    const Transform& ta = joint.GetTransform();
+    const Quaternion rotA = ta.Rotation();
+    const Vector3 worldAnchor = ta.TransformPoint(joint.m_anchor);
+    const Vector3 axis =
+        glm::dot(joint.m_axis, joint.m_axis) > 1e-12f ? glm::normalize(joint.m_axis) : math::RIGHT;
+    btVector3 across, up;
+    const btVector3 along = ToBt(axis);
+    btPlaneSpace1(along, across, up);
+    // The hinge turns about the frames' z axes; both frames start out as the same world frame.
+    const btMatrix3x3 basisA(across.x(), up.x(), along.x(), across.y(), up.y(), along.y(), across.z(), up.z(),
+                             along.z());
+    const btTransform frameA(basisA, ToBt(glm::inverse(rotA) * (worldAnchor - ta.Position())));
+    Vector3 positionB{0};
+    Quaternion rotB{1, 0, 0, 0};
+    Vector3 worldConnected = worldAnchor;
+    if (other) {
+        const Transform& tb = other->GetTransform();
+        positionB = tb.Position();
+        rotB = tb.Rotation();
+        if (joint.m_autoConfigure) joint.m_connectedAnchor = tb.InverseTransformPoint(worldAnchor);
+        worldConnected = tb.TransformPoint(joint.m_connectedAnchor);
+    } else {
+        if (joint.m_autoConfigure) joint.m_connectedAnchor = worldAnchor;
+        worldConnected = joint.m_connectedAnchor;
+    }
+    const btMatrix3x3 basisB = btMatrix3x3(ToBt(glm::normalize(glm::inverse(rotB) * rotA))) * basisA;
+    const btTransform frameB(basisB, ToBt(glm::inverse(rotB) * (worldConnected - positionB)));
+    btRigidBody& bodyB = other ? *other->m_state->body.body : btTypedConstraint::getFixedBody();
+    s.constraint = std::make_unique<btHingeConstraint>(*own->m_state->body.body, bodyB, frameA, frameB);
+    for (int axis = 0; axis < 6; ++axis) s.constraint->setParam(BT_CONSTRAINT_ERP, JOINT_ERP, axis);
+    s.constraint->setParam(BT_CONSTRAINT_STOP_ERP, JOINT_ERP, 5);
+    s.body = own;
+    s.warned = false;
+    ApplyJointLimits(joint);
+    UpdateJointInWorld(joint);
+}
+
+void PhysicsWorld::DropJoint(HingeJoint& joint) {
+    HingeJointState& s = *joint.m_state;
+    if (s.inWorld && g_world) g_world->m_world.removeConstraint(s.constraint.get());
+    s.inWorld = false;
+    s.constraint.reset();
+    s.body = nullptr;
+}
+
+void PhysicsWorld::ApplyJointLimits(HingeJoint& joint) {
+    HingeJointState& s = *joint.m_state;
+    if (!s.constraint) return;
+    if (joint.m_useLimits) {
+        const float low = glm::radians(std::clamp(joint.m_limits.min, -180.0f, 180.0f));
+        const float high = glm::radians(std::clamp(joint.m_limits.max, -180.0f, 180.0f));
+        s.constraint->setLimit(low, high);
+    } else {
+        s.constraint->setLimit(1.0f, -1.0f);  // a range that ends before it begins leaves the hinge free
+    }
+    if (s.body) s.body->WakeUp();
+    if (joint.m_connectedBody) joint.m_connectedBody->WakeUp();
+}
+
+void PhysicsWorld::UpdateJointInWorld(HingeJoint& joint) {
+    HingeJointState& s = *joint.m_state;
+    const bool hold = g_world && s.constraint && s.active && !joint.IsDestroyPending() &&
+                      !joint.Object().IsDestroyPending() && s.body->m_state->body.inWorld &&
+                      (!joint.m_connectedBody || joint.m_connectedBody->m_state->body.inWorld);
+    if (hold == s.inWorld) return;
+    s.inWorld = hold;
+    if (!hold) {
+        if (g_world) g_world->m_world.removeConstraint(s.constraint.get());
+        return;
+    }
+    g_world->m_world.addConstraint(s.constraint.get(), joint.m_connectedBody != nullptr);
+    s.body->WakeUp();
+    if (joint.m_connectedBody) joint.m_connectedBody->WakeUp();
+}
+
+void PhysicsWorld::JointsFollow(Rigidbody& body, bool entering) {
+    for (HingeJoint* joint : g_joints) {
+        HingeJointState& s = *joint->m_state;
+        if (s.constraint) {
+            if (s.body == &body || joint->m_connectedBody == &body) UpdateJointInWorld(*joint);
+        } else if (entering && s.active && !s.released && &joint->Object() == &body.Object()) {
+            BuildJoint(*joint);  // the body it was waiting for arrived
+        }
+    }
+}
+
+void PhysicsWorld::ForgetBody(Rigidbody& body) {
+    for (HingeJoint* joint : g_joints) {
+        HingeJointState& s = *joint->m_state;
+        if (s.body == &body) DropJoint(*joint);
+        if (joint->m_connectedBody == &body) {
+            DropJoint(*joint);
+            joint->m_connectedBody = nullptr;
+            s.released = true;
+        }
+    }
 }
 
 // ---- Physics
@@ -1083,6 +1248,7 @@ Rigidbody::Rigidbody() : m_state(std::make_unique<RigidbodyState>()) {
 }
 
 Rigidbody::~Rigidbody() {
+    PhysicsWorld::ForgetBody(*this);
     if (m_state->awake) {
         PhysicsWorld::RemoveBody(*this);
         m_state->awake = false;
@@ -1108,6 +1274,7 @@ void Rigidbody::OnDisable() {
 
 void Rigidbody::OnDestroy() {
     PhysicsWorld::RemoveBody(*this);
+    PhysicsWorld::ForgetBody(*this);
     if (m_state->awake) {
         m_state->awake = false;
         PhysicsWorld::Release();
@@ -1218,10 +1385,104 @@ Quaternion Rigidbody::Rotation() const {
     return glm::normalize(FromBt(m_state->body.body->getWorldTransform().getRotation()));
 }
 
+void Rigidbody::SetPosition(Vector3 position) {
+    GetTransform().SetPosition(position);
+    PhysicsWorld::Teleport(*this);
+}
+
+void Rigidbody::SetRotation(Quaternion rotation) {
+    GetTransform().SetRotation(glm::normalize(rotation));
+    PhysicsWorld::Teleport(*this);
+}
+
 bool Rigidbody::IsSleeping() const { return m_state->body.body->getActivationState() == ISLAND_SLEEPING; }
 
 void Rigidbody::WakeUp() {
     if (!m_isKinematic) m_state->body.body->activate(true);
 }
+
+// ---- HingeJoint
+
+HingeJoint::HingeJoint() : m_state(std::make_unique<HingeJointState>()) { g_joints.push_back(this); }
+
+HingeJoint::~HingeJoint() {
+    PhysicsWorld::DropJoint(*this);
+    std::erase(g_joints, this);
+    if (m_state->awake) {  // destroyed without its destroy hook
+        m_state->awake = false;
+        PhysicsWorld::Release();
+    }
+}
+
+void HingeJoint::Awake() {
+    m_state->awake = true;
+    PhysicsWorld::Acquire();
+}
+
+void HingeJoint::OnEnable() {
+    m_state->active = true;
+    Remake();
+}
+
+void HingeJoint::OnDisable() {
+    m_state->active = false;
+    PhysicsWorld::DropJoint(*this);
+}
+
+void HingeJoint::OnDestroy() {
+    m_state->active = false;
+    PhysicsWorld::DropJoint(*this);
+    if (m_state->awake) {
+        m_state->awake = false;
+        PhysicsWorld::Release();
+    }
+}
+
+void HingeJoint::Remake() {
+    m_state->released = false;
+    if (m_state->active) PhysicsWorld::BuildJoint(*this);
+}
+
+void HingeJoint::SetConnectedBody(Rigidbody* body) {
+    m_connectedBody = body;
+    Remake();
+}
+
+void HingeJoint::SetAnchor(Vector3 anchor) {
+    m_anchor = anchor;
+    Remake();
+}
+
+void HingeJoint::SetAxis(Vector3 axis) {
+    m_axis = glm::dot(axis, axis) > 1e-12f ? axis : math::RIGHT;
+    Remake();
+}
+
+void HingeJoint::SetAutoConfigureConnectedAnchor(bool automatic) {
+    m_autoConfigure = automatic;
+    Remake();
+}
+
+void HingeJoint::SetConnectedAnchor(Vector3 anchor) {
+    m_connectedAnchor = anchor;
+    if (!m_autoConfigure) Remake();
+}
+
+void HingeJoint::SetUseLimits(bool useLimits) {
+    m_useLimits = useLimits;
+    PhysicsWorld::ApplyJointLimits(*this);
+}
+
+void HingeJoint::SetLimits(JointLimits limits) {
+    m_limits = {std::min(limits.min, limits.max), std::max(limits.min, limits.max)};
+    PhysicsWorld::ApplyJointLimits(*this);
+}
+
+float HingeJoint::Angle() const {
+    if (!m_state->constraint) return 0;
+    return glm::degrees(static_cast<float>(m_state->constraint->getHingeAngle()));
+}
+
+bool HingeJoint::IsHolding() const { return m_state->inWorld; }
 
 }  // namespace engine

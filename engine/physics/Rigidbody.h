@@ -66,10 +66,12 @@ public:
     void MovePosition(Vector3 position);     // a kinematic body travels there during the next step
     void MoveRotation(Quaternion rotation);  // likewise for its rotation
 
-    Vector3 Position() const;     // the body's world position as the simulation has it
-    Quaternion Rotation() const;  // the body's world rotation as the simulation has it
-    bool IsSleeping() const;      // at rest and no longer simulated until something wakes it
-    void WakeUp();                // simulated again from the next step
+    Vector3 Position() const;               // the body's world position as the simulation has it
+    Quaternion Rotation() const;            // the body's world rotation as the simulation has it
+    void SetPosition(Vector3 position);     // moves the body and its transform there at once, velocity kept
+    void SetRotation(Quaternion rotation);  // likewise for the rotation
+    bool IsSleeping() const;                // at rest and no longer simulated until something wakes it
+    void WakeUp();                          // simulated again from the next step
 
 protected:
     void Awake() override;      // joins the world's users
