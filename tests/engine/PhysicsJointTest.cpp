@@ -224,6 +224,8 @@ TEST_F(PhysicsJointTest, AJointLetsGoWhenItOrEitherBodyGoes) {
         ASSERT_TRUE(joint->IsHolding());
 
         const Ref<HingeJoint> alive = joint->RefAs<HingeJoint>();
+        const Ref<SceneObject> gripObject = grip->Object().SelfRef();  // the release may destroy either side
+        const Ref<SceneObject> heldObject = body->Object().SelfRef();
         c.release(*joint, *body);
         Physics::Simulate(Time::FixedDeltaTime());
         EXPECT_EQ(joint->IsHolding(), !c.atOnce);
@@ -236,8 +238,8 @@ TEST_F(PhysicsJointTest, AJointLetsGoWhenItOrEitherBodyGoes) {
             EXPECT_LT(ball->GetTransform().Position().y, 1.9f);  // it fell
         }
 
-        Destroy(&grip->Object());
-        Destroy(&body->Object());
+        if (gripObject) Destroy(gripObject.Get());
+        if (heldObject) Destroy(heldObject.Get());
         Frames(1);
     }
     EXPECT_FALSE(Physics::HasWorld());
