@@ -22,6 +22,7 @@
 #include "tasks/TestStickVacuum.h"
 #include "tasks/ThinPinTask.h"
 #include "tasks/ThinPinTool.h"
+#include "tasks/VacuumTask.h"
 
 #include <engine/core/Engine.h>
 #include <engine/core/SceneObject.h>
@@ -59,7 +60,8 @@ constexpr float TIP_RADIUS = 0.01f;                 // the pin tip's hit area; s
 constexpr float PIN_LENGTH = 0.12f;
 constexpr float PIN_THICKNESS = 0.0015f;
 constexpr float PIMPLE_RADIUS = 0.006f;
-constexpr float TOOL_SLIDE_TIME = 0.15f;         // smoothing time of a tool's slide in and out
+constexpr float VACUUM_RING_TURN = 22.5f;  // the second vacuum layout's ring, turned from the first, degrees
+constexpr float TOOL_SLIDE_TIME = 0.15f;   // smoothing time of a tool's slide in and out
 constexpr Vector3 TOOL_OUT_OFFSET{0, -0.4f, 0};  // below the screen
 
 engine::SceneObject* Make(const std::string& name, engine::Transform* parent = nullptr) {
@@ -118,11 +120,12 @@ CombineEffect* MakeEffect(const std::string& name, engine::Transform* parent, Ve
     return effect;
 }
 
-// Spot i on the nose's front: the middle, then a ring; the outward normal points toward the camera.
-Vector3 SpotNormal(int index) {
+// Spot i on the nose's front: the middle, then a ring turned by turn degrees; the outward normal points
+// toward the camera.
+Vector3 SpotNormal(int index, float turn = 0) {
     if (index == 0) return {0, 0, -1};
     constexpr float DEG = 3.14159265f / 180;
-    const float around = static_cast<float>(index - 1) * 45 * DEG;
+    const float around = (static_cast<float>(index - 1) * 45 + turn) * DEG;
     const float tilt = SPOT_RING_ANGLE * DEG;
     return {std::sin(tilt) * std::cos(around), std::sin(tilt) * std::sin(around), -std::cos(tilt)};
 }
@@ -145,6 +148,32 @@ engine::SceneObject* MakeEmptiedPore(engine::Transform* parent) {
              pm::FlatMaterial("EmptiedPore", Color(0.55f, 0.3f, 0.3f, 1)));
     pore->SetActive(false);
     return pore;
+}
+
+// The rising head of a small pimple, its mesh that comes loose once removed, and its emptied pore.
+void DressPimple(MinorAcne& pimple, const engine::MaterialPtr& look) {
+    engine::Transform& t = pimple.GetTransform();
+    engine::SceneObject* holder = Make("Head", &t);
+    holder->GetTransform().SetLocalPosition({0, 0, -MinorAcne::MAX_DEPTH});  // sunk until squeezed
+    engine::SceneObject* meshObj = Make("Mesh", &holder->GetTransform());
+    meshObj->GetTransform().SetLocalPosition({0, 0, MinorAcne::MAX_DEPTH * 0.5f});
+    AddShape(*meshObj, pm::Sphere(PIMPLE_RADIUS, 6, 8), look);
+    pimple.m_holder = &holder->GetTransform();
+    pimple.m_meshFilter = meshObj->GetComponent<engine::MeshFilter>();
+    pimple.m_finalObj = MakeEmptiedPore(&t);
+}
+
+// A small pimple of a vacuum layout at one spot of a ring turned by turn degrees; it takes that spot's
+// index, so a level never puts another task's target on the same part of the nose.
+void MakeVacuumPimple(engine::Transform* layout, engine::Transform* nose, int spot, float turn) {
+    const Vector3 normal = SpotNormal(spot, turn);
+    engine::SceneObject* object = Make("VacuumAcne_" + std::to_string(spot), layout);
+    engine::Transform& t = object->GetTransform();
+    t.SetPosition(nose->TransformPoint(normal * NOSE_RADIUS));
+    t.SetForward(normal);
+    MinorAcne* pimple = object->AddComponent<MinorAcne>();
+    DressPimple(*pimple, pm::FlatMaterial("VacuumPimple", Color(0.95f, 0.85f, 0.55f, 1)));
+    pimple->SetPosIndex(spot);
 }
 
 // A candidate target of the thin-pin task at one spot, of one of the three pimple kinds.
@@ -170,14 +199,7 @@ void MakePimple(engine::Transform* task, engine::Transform* nose, int spot) {
         return;
     }
     MinorAcne* pimple = kind == 0 ? object->AddComponent<MinorAcne>() : object->AddComponent<MinorAcne2>();
-    engine::SceneObject* holder = Make("Head", &t);
-    holder->GetTransform().SetLocalPosition({0, 0, -MinorAcne::MAX_DEPTH});  // sunk until squeezed
-    engine::SceneObject* meshObj = Make("Mesh", &holder->GetTransform());
-    meshObj->GetTransform().SetLocalPosition({0, 0, MinorAcne::MAX_DEPTH * 0.5f});
-    AddShape(*meshObj, pm::Sphere(PIMPLE_RADIUS, 6, 8), pimpleLook);
-    pimple->m_holder = &holder->GetTransform();
-    pimple->m_meshFilter = meshObj->GetComponent<engine::MeshFilter>();
-    pimple->m_finalObj = MakeEmptiedPore(&t);
+    DressPimple(*pimple, pimpleLook);
     pimple->SetPosIndex(spot);
     if (kind == 1) {
         auto* second = static_cast<MinorAcne2*>(pimple);
@@ -318,6 +340,18 @@ void BuildIngameScene(engine::Scene&) {
         MakePimple(&pinTaskObj->GetTransform(), &nose->GetTransform(), spot);
     pinTask->m_acneFinishEffect =
         MakeEffect("AcneFinishEffect", nullptr, {0, 0, -0.05f}, Color(0.95f, 0.9f, 0.55f, 1), 0.6f);
+
+    // The vacuum's two layouts: the spots of the thin pin, and the same ring turned half a step.
+    engine::SceneObject* vacuumTaskObj = Make("VacuumTask", &headObj->GetTransform());
+    VacuumTask* vacuumTask = vacuumTaskObj->AddComponent<VacuumTask>();
+    vacuumTask->m_type = Tool::Vacuum;
+    vacuumTask->m_marker = &nose->GetTransform();
+    vacuumTask->m_acneHolder = MakeAt("VacuumLayout1", &vacuumTaskObj->GetTransform(), Vector3(0));
+    vacuumTask->m_acneHolder2 = MakeAt("VacuumLayout2", &vacuumTaskObj->GetTransform(), Vector3(0));
+    for (int spot = 0; spot < NOSE_SPOTS; ++spot) {
+        MakeVacuumPimple(vacuumTask->m_acneHolder, &nose->GetTransform(), spot, 0);
+        MakeVacuumPimple(vacuumTask->m_acneHolder2, &nose->GetTransform(), spot, VACUUM_RING_TURN);
+    }
     head->OnValidate();
 
     // The tools, all under one handler; each pin kind has its own colour.
