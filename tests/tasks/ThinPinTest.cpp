@@ -8,6 +8,7 @@
 #include "gameplay/ToolHandler.h"
 #include "gameplay/ToolMoveHelper.h"
 #include "support/EngineFixture.h"
+#include "support/PinRig.h"
 #include "tasks/AcneEntity.h"
 #include "tasks/ThinPinScreenTarget.h"
 #include "tasks/ThinPinTask.h"
@@ -33,27 +34,7 @@ using Tool = ToolEntity::Tool;
 
 namespace {
 
-constexpr int NOSE_LAYER = 8;
-const engine::Vector2 CENTRE{270, 480};  // screen centre: the camera looks at the world origin through it
-
-// Runs the current tool, then the task, and feeds the target's progress back, as the level does each frame.
-class PlayDriver : public engine::Component {
-public:
-    ToolHandler* handler = nullptr;
-    TaskEntity* task = nullptr;
-    LevelEntity* level = nullptr;
-
-protected:
-    void Update() override {
-        handler->OnUpdate();
-        if (!task) return;
-        task->OnUpdate(level);
-        if (ToolEntity* tool = handler->GetCurrTool()) {
-            AcneEntity* acne = task->GetCurrAcne();
-            tool->OnActivating(acne ? acne->m_currFactor : 0);
-        }
-    }
-};
+const engine::Vector2 CENTRE = testsupport::SCREEN_CENTRE;
 
 class ThinPinTest : public EngineTest {
 protected:
@@ -70,60 +51,14 @@ protected:
 
     void Build(Tool kind = Tool::ThinSpin, bool withNose = true) {
         engine::CreationBatch batch;
-        engine::SceneObject* cameraObj = engine::CreateObject("Camera");
-        cameraObj->SetTag(engine::Camera::MAIN_CAMERA_TAG);
-        cameraObj->GetTransform().SetPosition({0, 0, -1});
-        cameraObj->AddComponent<engine::Camera>();
-
-        if (withNose) {
-            engine::SceneObject* nose = engine::CreateObject("Nose");
-            nose->SetLayer(NOSE_LAYER);
-            nose->GetTransform().SetPosition({0, 0, 0.05f});  // front face on z = 0, facing the camera
-            nose->AddComponent<engine::BoxCollider>()->SetSize({4, 4, 0.1f});
-        }
-
-        // A level controller that is never switched on: the tools and tasks reach the head and camera
-        // through it, as in play.
-        engine::SceneObject* controllerObj = engine::CreateObject("Controller");
-        controllerObj->SetActive(false);
-        controller = controllerObj->AddComponent<LevelManager>();
-        camera = controllerObj->AddComponent<CameraFollow>();
-        controller->m_cameraHandler = camera->RefAs<CameraFollow>();
-        engine::SceneObject* levelObj = engine::CreateObject("Level");
-        level = levelObj->AddComponent<LevelEntity>();
-        controller->m_level = level->RefAs<LevelEntity>();
-        engine::SceneObject* characterObj = engine::CreateObject("Character");
-        auto* character = characterObj->AddComponent<CharacterEntity>();
-        head = engine::CreateObject("Face", &characterObj->GetTransform())->AddComponent<Head>();
-        character->m_head = head->RefAs<Head>();
-        level->m_character = character->RefAs<CharacterEntity>();
-
-        engine::SceneObject* handlerObj = engine::CreateObject("ToolHandler");
-        handler = handlerObj->AddComponent<ToolHandler>();
-        level->m_toolHandler = handler->RefAs<ToolHandler>();
-        engine::SceneObject* toolObj = engine::CreateObject("Pin", &handlerObj->GetTransform());
-        tool = toolObj->AddComponent<ThinPinTool>();
-        tool->m_tool = kind;
-        tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER);
-        tool->m_holder = &engine::CreateObject("Holder", &toolObj->GetTransform())->GetTransform();
-        tool->m_targetMarker = &engine::CreateObject("Marker", tool->m_holder)->GetTransform();
-        tool->m_targetMarker->SetPosition({0, 0, -0.2f});
-        engine::SceneObject* graphics = engine::CreateObject("Graphics", &toolObj->GetTransform());
-        mover = graphics->AddComponent<ToolMoveHelper>();
-        mover->m_speedFactor = 0.02f;
-        mover->m_offsetOut = {0, -1, 0};
-        tool->m_movHelper = mover;
-        tool->m_thinPinHolder = &engine::CreateObject("PinHolder", &graphics->GetTransform())->GetTransform();
-        tool->m_thinPinHolder->SetPosition({0, 0, -0.3f});
-        tool->m_thinPinHolderGraphics =
-            &engine::CreateObject("PinGraphics", tool->m_thinPinHolder)->GetTransform();
-        tool->m_thinPinHolderGraphics->SetLocalPosition({0, 0, ThinPinTool::RETRACTED_DEPTH});
-        engine::SceneObject* tip = engine::CreateObject("Tip", tool->m_thinPinHolderGraphics);
-        auto* tipArea = tip->AddComponent<TargetEntity>();
-        tipArea->m_target = &tip->GetTransform();
-        tipArea->m_RadiusMarker = &engine::CreateObject("Rim", &tip->GetTransform())->GetTransform();
-        tipArea->m_RadiusMarker->SetLocalPosition({0.01f, 0, 0});
-        tool->m_targetHandler = tipArea;
+        const testsupport::PinRig rig = testsupport::BuildPinRig(kind, withNose, true);
+        controller = rig.controller;
+        camera = rig.camera;
+        level = rig.level;
+        head = rig.head;
+        handler = rig.handler;
+        tool = rig.tool;
+        mover = rig.mover;
 
         engine::SceneObject* taskObj = engine::CreateObject("ThinPinTask");
         task = taskObj->AddComponent<ThinPinTask>();
@@ -140,11 +75,7 @@ protected:
         effect->OnValidate();
         task->m_acneFinishEffect = effect;
 
-        auto* driver = handlerObj->AddComponent<PlayDriver>();
-        driver->handler = handler;
-        driver->task = task;
-        driver->level = level;
-        LevelManager::I = controller;
+        testsupport::StartPinDriver(rig, task, true);
     }
 
     // A pimple on the nose surface at (x, y), chosen for this level.

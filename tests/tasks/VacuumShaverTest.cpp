@@ -9,6 +9,7 @@
 #include "gameplay/ToolMoveHelper.h"
 #include "scenes/IngameScene.h"
 #include "support/EngineFixture.h"
+#include "support/PinRig.h"
 #include "support/RunProgram.h"
 #include "tasks/FireModeBehaviour.h"
 #include "tasks/MinorAcne.h"
@@ -45,22 +46,8 @@ using Tool = ToolEntity::Tool;
 
 namespace {
 
-constexpr int NOSE_LAYER = 8;
-const engine::Vector2 CENTRE{270, 480};  // screen centre: the camera looks at the world origin through it
-
-// Runs the current tool, then the task, as the level does each frame.
-class PlayDriver : public engine::Component {
-public:
-    ToolHandler* handler = nullptr;
-    TaskEntity* task = nullptr;
-    LevelEntity* level = nullptr;
-
-protected:
-    void Update() override {
-        handler->OnUpdate();
-        if (task) task->OnUpdate(level);
-    }
-};
+constexpr int NOSE_LAYER = testsupport::PIN_NOSE_LAYER;
+const engine::Vector2 CENTRE = testsupport::SCREEN_CENTRE;
 
 // A small cleaning scene: camera, nose, patient, an empty progress store, recorded pulses and one pin-like
 // tool of the kind under test.
@@ -87,59 +74,14 @@ protected:
 
     void Build(Tool kind, TaskEntity* playedTask) {
         engine::CreationBatch batch;
-        engine::SceneObject* cameraObj = engine::CreateObject("Camera");
-        cameraObj->SetTag(engine::Camera::MAIN_CAMERA_TAG);
-        cameraObj->GetTransform().SetPosition({0, 0, -1});
-        cameraObj->AddComponent<engine::Camera>();
-
-        engine::SceneObject* nose = engine::CreateObject("Nose");
-        nose->SetLayer(NOSE_LAYER);
-        nose->GetTransform().SetPosition({0, 0, 0.05f});  // front face on z = 0, facing the camera
-        nose->AddComponent<engine::BoxCollider>()->SetSize({4, 4, 0.1f});
-
-        engine::SceneObject* controllerObj = engine::CreateObject("Controller");
-        controllerObj->SetActive(false);
-        controller = controllerObj->AddComponent<LevelManager>();
-        level = engine::CreateObject("Level")->AddComponent<LevelEntity>();
-        controller->m_level = level->RefAs<LevelEntity>();
-        engine::SceneObject* characterObj = engine::CreateObject("Character");
-        auto* character = characterObj->AddComponent<CharacterEntity>();
-        head = engine::CreateObject("Face", &characterObj->GetTransform())->AddComponent<Head>();
-        character->m_head = head->RefAs<Head>();
-        level->m_character = character->RefAs<CharacterEntity>();
-
-        engine::SceneObject* handlerObj = engine::CreateObject("ToolHandler");
-        handler = handlerObj->AddComponent<ToolHandler>();
-        level->m_toolHandler = handler->RefAs<ToolHandler>();
-        engine::SceneObject* toolObj = engine::CreateObject("Pin", &handlerObj->GetTransform());
-        tool = toolObj->AddComponent<ThinPinTool>();
-        tool->m_tool = kind;
-        tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER);
-        tool->m_holder = &engine::CreateObject("Holder", &toolObj->GetTransform())->GetTransform();
-        tool->m_targetMarker = &engine::CreateObject("Marker", tool->m_holder)->GetTransform();
-        tool->m_targetMarker->SetPosition({0, 0, -0.2f});
-        engine::SceneObject* graphics = engine::CreateObject("Graphics", &toolObj->GetTransform());
-        mover = graphics->AddComponent<ToolMoveHelper>();
-        mover->m_speedFactor = 0.02f;
-        mover->m_offsetOut = {0, -1, 0};
-        tool->m_movHelper = mover;
-        tool->m_thinPinHolder = &engine::CreateObject("PinHolder", &graphics->GetTransform())->GetTransform();
-        tool->m_thinPinHolder->SetPosition({0, 0, -0.3f});
-        tool->m_thinPinHolderGraphics =
-            &engine::CreateObject("PinGraphics", tool->m_thinPinHolder)->GetTransform();
-        tool->m_thinPinHolderGraphics->SetLocalPosition({0, 0, ThinPinTool::RETRACTED_DEPTH});
-        engine::SceneObject* tip = engine::CreateObject("Tip", tool->m_thinPinHolderGraphics);
-        auto* tipArea = tip->AddComponent<TargetEntity>();
-        tipArea->m_target = &tip->GetTransform();
-        tipArea->m_RadiusMarker = &engine::CreateObject("Rim", &tip->GetTransform())->GetTransform();
-        tipArea->m_RadiusMarker->SetLocalPosition({0.01f, 0, 0});
-        tool->m_targetHandler = tipArea;
-
-        auto* driver = handlerObj->AddComponent<PlayDriver>();
-        driver->handler = handler;
-        driver->task = playedTask;
-        driver->level = level;
-        LevelManager::I = controller;
+        const testsupport::PinRig rig = testsupport::BuildPinRig(kind, true, false);
+        controller = rig.controller;
+        level = rig.level;
+        head = rig.head;
+        handler = rig.handler;
+        tool = rig.tool;
+        mover = rig.mover;
+        testsupport::StartPinDriver(rig, playedTask, false);
     }
 
     // Makes the tool current and lets it slide fully in.
