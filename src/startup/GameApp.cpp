@@ -71,7 +71,8 @@ int RunGame(const GameOptions& options) {
 
     const bool windowed = !options.headless;
     if (windowed) {
-        std::fprintf(stdout, "snubble: this build has no window yet; running headless (Ctrl-C to stop)\n");
+        std::fprintf(stdout, "snubble: this build has no window yet; running headless%s\n",
+                     options.frames ? "" : " (Ctrl-C to stop)");
     }
 
     int status = 0;
