@@ -2,6 +2,7 @@
 
 #include "data/SaveData.h"
 #include "data/SaveSettings.h"
+#include "support/Checks.h"
 #include "support/RunProgram.h"
 
 #include <engine/core/Log.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::LogCapture;
 
 using testsupport::RunProgram;
 using testsupport::ShellQuote;
@@ -83,33 +86,6 @@ std::string OneBlockRecord(const std::string& block, const std::string& password
     bytes.insert(bytes.end(), body.begin(), body.begin() + 8);
     return Base64(bytes);
 }
-
-// Every log line written while it lives.
-class LogCapture {
-public:
-    LogCapture() : m_wasEnabled(engine::Log::IsEnabled()), m_minLevel(engine::Log::MinLevel()) {
-        engine::Log::SetEnabled(true);
-        engine::Log::SetMinLevel(engine::LogLevel::Debug);
-        engine::Log::SetSink([this](engine::LogLevel, std::string_view line) { m_lines.emplace_back(line); });
-    }
-    ~LogCapture() {
-        engine::Log::SetSink(nullptr);
-        engine::Log::SetMinLevel(m_minLevel);
-        engine::Log::SetEnabled(m_wasEnabled);
-    }
-    const std::vector<std::string>& Lines() const { return m_lines; }
-    bool Contains(const std::string& text) const {
-        for (const std::string& line : m_lines) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-private:
-    bool m_wasEnabled;
-    engine::LogLevel m_minLevel;
-    std::vector<std::string> m_lines;
-};
 
 // Sets or clears an environment variable for one scope.
 class ScopedEnv {
@@ -333,7 +309,7 @@ TEST(TavSaverCipher, BadTextsAreRefusedWithAnEmptyResult) {
 }
 
 TEST(TavSaverCipher, RefusesToEncipherWithoutAPasswordOrFromBadUtf8) {
-    LogCapture log;
+    LogCapture log(engine::LogLevel::Debug);
     EXPECT_FALSE(TavSaver::Encrypt("text", ""));
     EXPECT_TRUE(log.Contains("password NULL"));
     EXPECT_FALSE(TavSaver::Encrypt("\xe4\xb8", PASSWORD));
@@ -474,7 +450,7 @@ TEST_F(SaveStoreTest, SaveClearsTheDirtyFlagAndAnEmptyExtensionUsesThePlainPrefi
 }
 
 TEST_F(SaveStoreTest, NothingStoredGivesNoneAndSaysItIsTheFirstLoad) {
-    LogCapture log;
+    LogCapture log(engine::LogLevel::Debug);
     EXPECT_FALSE(TavSaver::Load<SaveData>(SaveData::TAG));
     EXPECT_TRUE(log.Contains("First load game m_data!"));
     engine::Prefs::SetString("tav_savedataSaveData", "");
@@ -497,7 +473,7 @@ TEST_F(SaveStoreTest, ABadStoredTextLoadsAsNoneAndStaysUntilTheOwnerSaves) {
          *TavSaver::EncryptWithIv(R"({"m_lastLevelPlayed":"five"})", PASSWORD, iv)},
         {"number past int", *TavSaver::EncryptWithIv(R"({"m_lastLevelPlayed":99999999999})", PASSWORD, iv)},
     };
-    LogCapture log;
+    LogCapture log(engine::LogLevel::Debug);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::Prefs::SetString("tav_savedataSaveData", c.stored);

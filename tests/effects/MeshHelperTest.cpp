@@ -1,6 +1,7 @@
 #include "effects/SkinnedMeshHelper.h"
 #include "effects/TavMeshHelper.h"
 #include "effects/TestTexture.h"
+#include "support/Checks.h"
 #include "support/EngineFixture.h"
 
 #include <engine/core/Engine.h>
@@ -19,26 +20,8 @@ using testsupport::EngineTest;
 
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        Log::SetSink([this](LogLevel, std::string_view line) { lines.emplace_back(line); });
-    }
-    ~LogCapture() { Log::SetSink(nullptr); }
-    bool Has(const std::string& text) const {
-        for (const std::string& line : lines)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-};
+using testsupport::ExpectNear;
+using testsupport::LogCapture;
 
 // A skinned nose with two bones under a root: bone A at the root's origin, bone B two units up. Vertex 0
 // sits halfway between them, moved half by each; vertex 1 belongs to B alone; vertex 2 to A alone. The
@@ -175,7 +158,7 @@ TEST_F(SkinnedMeshHelperAlone, WithoutASkinnedMeshItLogsAndTracksNothing) {
     auto* helper = plain->AddComponent<SkinnedMeshHelper>();
     helper->m_list = {0, 1};
     Frames(1);
-    EXPECT_TRUE(log.Has("plain nose"));
+    EXPECT_TRUE(log.Contains("plain nose"));
     EXPECT_TRUE(helper->GetIndexs().empty());
     ExpectNear(helper->GetPos(0), {0, 0, 0});
     helper->UpdateCollisionMesh();
@@ -298,14 +281,14 @@ TEST_F(TestTextureTest, AMeasureLogsTheCoveredShareOnceWhenAsked) {
         diagnostic->mm = true;
         Frames(1);
         EXPECT_FALSE(diagnostic->mm);
-        EXPECT_TRUE(log.Has("Pixel Count 64"));
-        EXPECT_TRUE(log.Has(c.zeros));
-        EXPECT_TRUE(log.Has(c.percentage));
+        EXPECT_TRUE(log.Contains("Pixel Count 64"));
+        EXPECT_TRUE(log.Contains(c.zeros));
+        EXPECT_TRUE(log.Contains(c.percentage));
         ASSERT_EQ(diagnostic->pixelsInReadTexture.size(), 64u);
         EXPECT_EQ(diagnostic->pixelsInReadTexture, paint->Pixels());
-        log.lines.clear();
+        log.Clear();
         Frames(1);
-        EXPECT_TRUE(log.lines.empty());  // one measure per request
+        EXPECT_TRUE(log.Lines().empty());  // one measure per request
     }
     EXPECT_EQ(RenderTexture::Active(), nullptr);  // the render target is given back
 }
@@ -319,6 +302,6 @@ TEST_F(TestTextureTest, TheImageMirrorsTheSurfacesTextureAndAMissingTextureIsOnl
     diagnostic->mm = true;
     Frames(1);
     EXPECT_EQ(image->SharedMaterial()->MainTexture(), nullptr);
-    EXPECT_TRUE(log.Has("no texture"));
+    EXPECT_TRUE(log.Contains("no texture"));
     EXPECT_EQ(diagnostic->tex2D, nullptr);
 }

@@ -1,3 +1,4 @@
+#include "support/Checks.h"
 #include "support/EngineFixture.h"
 
 #include <engine/core/SceneObject.h>
@@ -14,15 +15,11 @@ using testsupport::EngineTest;
 
 namespace {
 
+using testsupport::ExpectNear;
+
 constexpr int SEGMENTS_X = 100;  // 0.01 per segment along the strip's length
 constexpr int SEGMENTS_Z = 10;   // 0.1 per segment across it
 constexpr float HALF_PI = math::PI / 2;
-
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 // A flat unit strip in the y = 0 plane, x and z in [0, 1], facing +y.
 MeshPtr MakeStrip() {

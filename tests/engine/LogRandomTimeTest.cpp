@@ -1,3 +1,4 @@
+#include "support/Checks.h"
 #include "support/EngineFixture.h"
 
 #include <engine/core/Engine.h>
@@ -14,20 +15,7 @@ using namespace engine;
 
 namespace {
 
-// Collects log lines for one test and puts the log back as it was.
-class LogCapture {
-public:
-    LogCapture() {
-        Log::SetSink([this](LogLevel, std::string_view line) { lines.emplace_back(line); });
-    }
-    ~LogCapture() {
-        Log::SetSink(nullptr);
-        Log::SetEnabled(true);
-        Log::SetMinLevel(LogLevel::Info);
-        Log::ClearSecrets();
-    }
-    std::vector<std::string> lines;
-};
+using testsupport::LogCapture;
 
 }  // namespace
 
@@ -37,18 +25,22 @@ TEST(Log, LinesCarryTheirTagAndLevelAndCanBeSwitchedOff) {
     Log::Debug("Prefs", "below the minimum level");
     Log::SetEnabled(false);
     Log::Error("Prefs", "not printed while off");
-    ASSERT_EQ(capture.lines.size(), 1u);
-    EXPECT_EQ(capture.lines[0], "[Prefs] warning: moved aside");
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(capture.Lines()[0], "[Prefs] warning: moved aside");
 }
 
 TEST(Log, ARegisteredSecretNeverLeavesTheLog) {
+    struct ForgetSecrets {
+        ~ForgetSecrets() { Log::ClearSecrets(); }
+    } forget;
     LogCapture capture;
     Log::AddSecret("hunter2");
     Log::Info("Save", "password hunter2 and again hunter2hunter2");
     Log::Info("hunter2", "in the tag too");
-    ASSERT_EQ(capture.lines.size(), 2u);
-    for (const std::string& line : capture.lines) EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
-    EXPECT_EQ(capture.lines[0], "[Save] info: password *** and again ******");
+    ASSERT_EQ(capture.Lines().size(), 2u);
+    for (const std::string& line : capture.Lines())
+        EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+    EXPECT_EQ(capture.Lines()[0], "[Save] info: password *** and again ******");
 }
 
 TEST(Random, IntegerRangesExcludeTheirTopAndFloatRangesIncludeBothEnds) {
@@ -127,7 +119,8 @@ TEST(StageHooks, AHookMayRemoveItselfOrAddAnotherWhileItsStageRuns) {
     });
     engine.AddStageHook(FrameStage::Render, [&](float) { calls.push_back("render"); });
     engine.RunFrame(0.016f);
-    EXPECT_EQ(calls, (std::vector<std::string>{"once", "render"})) << "a hook added in a pass waits for the next";
+    EXPECT_EQ(calls, (std::vector<std::string>{"once", "render"}))
+        << "a hook added in a pass waits for the next";
     calls.clear();
     engine.RunFrame(0.016f);
     EXPECT_EQ(calls, (std::vector<std::string>{"added", "render"}));

@@ -1,5 +1,7 @@
 #include "engine/math/Math.h"
 
+#include "support/Checks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,15 +16,8 @@ using engine::Ray;
 using engine::Vector3;
 namespace m = engine::math;
 
-std::string Str(Vector3 v) {
-    std::ostringstream text;
-    text << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-    return text.str();
-}
-
 ::testing::AssertionResult Near(Vector3 actual, Vector3 expected, float tolerance = 1e-5f) {
-    if (glm::length(actual - expected) <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << Str(actual) << " is not " << Str(expected);
+    return testsupport::Near(actual, expected, tolerance);
 }
 
 bool Finite(Quaternion q) {
@@ -34,7 +29,8 @@ bool Finite(Quaternion q) {
     for (Vector3 probe : {m::RIGHT, m::UP, m::FORWARD}) {
         if (glm::length(a * probe - b * probe) > tolerance) {
             return ::testing::AssertionFailure()
-                   << "moves " << Str(probe) << " to " << Str(a * probe) << " not " << Str(b * probe);
+                   << "moves " << testsupport::VectorText(probe) << " to "
+                   << testsupport::VectorText(a * probe) << " not " << testsupport::VectorText(b * probe);
         }
     }
     return ::testing::AssertionSuccess();
@@ -60,7 +56,8 @@ TEST(MathRotation, EulerTurnsAboutEachAxisTheWayTheGameExpects) {
         {{90, 90, 0}, {0, 1, 0}, {1, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("euler " + Str(c.euler) + " applied to " + Str(c.input));
+        SCOPED_TRACE("euler " + testsupport::VectorText(c.euler) + " applied to " +
+                     testsupport::VectorText(c.input));
         EXPECT_TRUE(Near(m::Euler(c.euler) * c.input, c.expected));
     }
 }
@@ -71,7 +68,7 @@ TEST(MathRotation, EulerAnglesGivesBackTheSameRotationInTheUsualRange) {
         {89, 0.5f, 12}, {60, 180, 180}, {-5, 90, -170},  {0, 0, 359.5f}, {30, 720.5f, -30},
     };
     for (Vector3 v : cases) {
-        SCOPED_TRACE("euler " + Str(v));
+        SCOPED_TRACE("euler " + testsupport::VectorText(v));
         const Vector3 back = m::EulerAngles(m::Euler(v));
         for (int i = 0; i < 3; ++i) {
             EXPECT_GE(back[i], 0.0f);
@@ -88,7 +85,7 @@ TEST(MathRotation, EulerAnglesOfAnyRotationRebuildsThatRotation) {
         {120, 45, 10}, {270, 15, 5},  {89.999f, 5, 7}, {-89.99f, 45, 45}, {135, -60, 200},
     };
     for (Vector3 v : cases) {
-        SCOPED_TRACE("euler " + Str(v));
+        SCOPED_TRACE("euler " + testsupport::VectorText(v));
         const Quaternion q = m::Euler(v);
         const Vector3 back = m::EulerAngles(q);
         for (int i = 0; i < 3; ++i) {
@@ -113,7 +110,7 @@ TEST(MathRotation, AtAStraightUpOrDownPitchAllTurningIsYaw) {
         {{270, 100, 0}, {270, 100, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("euler " + Str(c.euler));
+        SCOPED_TRACE("euler " + testsupport::VectorText(c.euler));
         const Vector3 back = m::EulerAngles(m::Euler(c.euler));
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(m::DeltaAngle(back[i], c.expected[i]), 0.0f, 1e-3f) << i;
         EXPECT_EQ(back.z, 0.0f);
@@ -130,7 +127,8 @@ TEST(MathRotation, LookRotationPointsForwardAndKeepsUpAsUpAsPossible) {
         {{-1, 0.2f, -1}, {0, 0, 1}}, {{0, 1, 1}, {0, -2, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("forward " + Str(c.forward) + " up " + Str(c.up));
+        SCOPED_TRACE("forward " + testsupport::VectorText(c.forward) + " up " +
+                     testsupport::VectorText(c.up));
         const Quaternion q = m::LookRotation(c.forward, c.up);
         const Vector3 f = glm::normalize(c.forward);
         const Vector3 expectedUp = glm::normalize(m::ProjectOnPlane(c.up, f));
@@ -151,7 +149,8 @@ TEST(MathRotation, LookRotationWithoutAUsableUpStillLooksTheRightWay) {
         {{0, 0, -1}, {0, 0, 1}}, {{1, 2, 3}, {0, 0, 0}},  {{1, 0, 0}, {2, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("forward " + Str(c.forward) + " up " + Str(c.up));
+        SCOPED_TRACE("forward " + testsupport::VectorText(c.forward) + " up " +
+                     testsupport::VectorText(c.up));
         const Quaternion q = m::LookRotation(c.forward, c.up);
         ASSERT_TRUE(Finite(q));
         EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f);
@@ -173,7 +172,7 @@ TEST(MathRotation, FromToRotationTakesOneDirectionOntoTheOther) {
         {{1, 2, 3}, {-3, 1, 2}}, {{0, 0, 1}, {0, 0, -1}}, {{1, 1, 1}, {-1, -1, -1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("from " + Str(c.from) + " to " + Str(c.to));
+        SCOPED_TRACE("from " + testsupport::VectorText(c.from) + " to " + testsupport::VectorText(c.to));
         const Quaternion q = m::FromToRotation(c.from, c.to);
         ASSERT_TRUE(Finite(q));
         EXPECT_TRUE(Near(q * glm::normalize(c.from), glm::normalize(c.to)));
@@ -231,7 +230,8 @@ TEST(MathVector, AnglesBetweenDirections) {
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("from " + Str(c.from) + " to " + Str(c.to) + " about " + Str(c.axis));
+        SCOPED_TRACE("from " + testsupport::VectorText(c.from) + " to " + testsupport::VectorText(c.to) +
+                     " about " + testsupport::VectorText(c.axis));
         EXPECT_NEAR(m::Angle(c.from, c.to), c.angle, 1e-4f);
         EXPECT_NEAR(m::SignedAngle(c.from, c.to, c.axis), c.signedAngle, 1e-4f);
     }
@@ -431,7 +431,8 @@ TEST(MathPlane, RaycastFindsHitsInFrontOnly) {
         {{1, 0, 0}, {2, 0, 0}, {2, 7, 7}, {-1, 0, 0}, true, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("ray from " + Str(c.origin) + " along " + Str(c.direction));
+        SCOPED_TRACE("ray from " + testsupport::VectorText(c.origin) + " along " +
+                     testsupport::VectorText(c.direction));
         const Plane plane(c.normal, c.point);
         float enter = 99;
         EXPECT_EQ(plane.Raycast(Ray(c.origin, c.direction), enter), c.hit);

@@ -1,3 +1,4 @@
+#include "support/Checks.h"
 #include "support/EngineFixture.h"
 
 #include <engine/core/Engine.h>
@@ -17,11 +18,7 @@ using testsupport::EngineTest;
 
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using testsupport::ExpectNear;
 
 // Runs a callback in every fixed step, as gameplay code pushing a body would.
 class FixedPusher : public Component {

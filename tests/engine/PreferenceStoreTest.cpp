@@ -1,6 +1,7 @@
 #include "engine/storage/PreferenceStore.h"
 
 #include "engine/core/Log.h"
+#include "support/Checks.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::LogCapture;
 
 namespace fs = std::filesystem;
 using engine::Log;
@@ -43,36 +46,6 @@ public:
 
 private:
     fs::path m_path;
-};
-
-// Collects the log's warning and error lines while alive.
-class LogCapture {
-public:
-    LogCapture() : m_wasEnabled(Log::IsEnabled()), m_minLevel(Log::MinLevel()) {
-        Log::SetEnabled(true);
-        Log::SetMinLevel(LogLevel::Info);
-        Log::SetSink([this](LogLevel level, std::string_view line) {
-            if (level == LogLevel::Warning) m_warnings.emplace_back(line);
-            if (level == LogLevel::Error) m_errors.emplace_back(line);
-        });
-    }
-    ~LogCapture() {
-        Log::SetSink(nullptr);
-        Log::SetMinLevel(m_minLevel);
-        Log::SetEnabled(m_wasEnabled);
-    }
-    const std::vector<std::string>& Warnings() const { return m_warnings; }
-    const std::vector<std::string>& Errors() const { return m_errors; }
-    void Clear() {
-        m_warnings.clear();
-        m_errors.clear();
-    }
-
-private:
-    bool m_wasEnabled;
-    LogLevel m_minLevel;
-    std::vector<std::string> m_warnings;
-    std::vector<std::string> m_errors;
 };
 
 std::string ReadBytes(const fs::path& file) {
@@ -116,7 +89,7 @@ protected:
     }
 
     TempFolder m_folder;
-    LogCapture m_log;
+    LogCapture m_log{engine::LogLevel::Info};
 };
 
 TEST_F(PreferenceStoreTest, AbsentKeysAndKeysOfTheOtherTypeGiveTheDefault) {
@@ -394,7 +367,7 @@ TEST_F(PreferenceStoreTest, AFailingWriteLogsOneErrorAndTheStoreCarriesOn) {
 TEST(Prefs, WithoutAStoreReadsGiveDefaultsAndWritesAreDroppedWithOneWarning) {
     PreferenceStore* previous = Prefs::Current();
     TempFolder folder;
-    LogCapture log;
+    LogCapture log(engine::LogLevel::Info);
     Prefs::Install(nullptr);
     EXPECT_EQ(Prefs::GetInt("volume", 8), 8);
     EXPECT_EQ(Prefs::GetString("name", "guest"), "guest");

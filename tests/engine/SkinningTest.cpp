@@ -1,3 +1,4 @@
+#include "support/Checks.h"
 #include "support/EngineFixture.h"
 
 #include <engine/core/Engine.h>
@@ -12,11 +13,7 @@ using testsupport::EngineTest;
 
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using testsupport::ExpectNear;
 
 // A skinned object with two bones under a root: bone A at the root's origin, bone B two units up.
 // Vertex 0 sits halfway between them, moved half by each; vertex 1 belongs to B alone.

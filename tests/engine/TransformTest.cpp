@@ -1,3 +1,4 @@
+#include "support/Checks.h"
 #include "support/EngineFixture.h"
 
 #include <engine/core/Engine.h>
@@ -9,11 +10,7 @@ using testsupport::EngineTest;
 
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using testsupport::ExpectNear;
 
 using Transforms = EngineTest;
 

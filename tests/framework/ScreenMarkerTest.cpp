@@ -3,6 +3,7 @@
 #include "framework/TavFPS.h"
 #include "framework/TavScreenMarker.h"
 #include "framework/TopMarkerIphoneX.h"
+#include "support/Checks.h"
 #include "support/EngineFixture.h"
 
 #include <engine/core/Engine.h>
@@ -22,6 +23,8 @@ using Tav::TavScreenMarker;
 using testsupport::EngineTest;
 
 namespace {
+
+using testsupport::ExpectNear;
 
 // Counts the resizes it is told about.
 class ResizeCounter : public OnScreenResize {
@@ -111,12 +114,6 @@ protected:
         TavScreenMarker* marker = object->AddComponent<TavScreenMarker>();
         marker->marker = edge;
         return marker;
-    }
-
-    static void ExpectNear(Vector3 actual, Vector3 expected, float tolerance) {
-        EXPECT_NEAR(actual.x, expected.x, tolerance);
-        EXPECT_NEAR(actual.y, expected.y, tolerance);
-        EXPECT_NEAR(actual.z, expected.z, tolerance);
     }
 
     engine::Camera* camera = nullptr;

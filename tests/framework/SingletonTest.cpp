@@ -1,5 +1,7 @@
 #include "framework/Singleton.h"
 
+#include "support/Checks.h"
+
 #include <engine/core/Engine.h>
 #include <engine/core/Log.h>
 
@@ -9,6 +11,8 @@
 #include <vector>
 
 namespace singletontest {
+
+using testsupport::LogCapture;
 
 class Keeper : public Tav::Singleton<Keeper> {};
 
@@ -21,35 +25,6 @@ protected:
     void Awake() override { seenInAwake = Instance(); }
 };
 
-// Every log line written while it lives.
-class LogCapture {
-public:
-    LogCapture() : m_previousLevel(engine::Log::MinLevel()) {
-        engine::Log::SetMinLevel(engine::LogLevel::Debug);
-        engine::Log::SetSink([this](engine::LogLevel level, std::string_view line) {
-            m_lines.push_back({level, std::string(line)});
-        });
-    }
-    ~LogCapture() {
-        engine::Log::SetSink(nullptr);
-        engine::Log::SetMinLevel(m_previousLevel);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    int Count(engine::LogLevel level, const std::string& text) const {
-        int count = 0;
-        for (const auto& [lineLevel, line] : m_lines) {
-            if (lineLevel == level && line.find(text) != std::string::npos) ++count;
-        }
-        return count;
-    }
-
-private:
-    engine::LogLevel m_previousLevel;
-    std::vector<std::pair<engine::LogLevel, std::string>> m_lines;
-};
-
 constexpr const char* CREATED_NAME = "singletontest::Keeper(Singleton)";
 
 class SingletonTest : public ::testing::Test {
@@ -59,7 +34,7 @@ protected:
     }
 
     engine::Engine engine;
-    LogCapture log;
+    LogCapture log{engine::LogLevel::Debug};
 };
 
 }  // namespace singletontest
@@ -147,7 +122,7 @@ TEST_F(SingletonTest, TwoInstancesInTheSceneAreReportedAndTheFirstIsUsedUninstal
 }
 
 TEST(SingletonLifetime, ANewEngineStartsFromFreshState) {
-    LogCapture log;
+    LogCapture log(engine::LogLevel::Debug);
     {
         engine::Engine first;
         Keeper* keeper = Keeper::Instance();

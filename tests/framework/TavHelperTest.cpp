@@ -1,6 +1,7 @@
 #include "framework/TavHelper.h"
 
 #include "framework/TavInfo.h"
+#include "support/Checks.h"
 
 #include <engine/core/Engine.h>
 #include <engine/device/Device.h>
@@ -20,11 +21,7 @@ using Tav::TavHelper;
 
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using testsupport::ExpectNear;
 
 // Records every address the game asks to open instead of starting a browser.
 class TavLinks : public ::testing::Test {

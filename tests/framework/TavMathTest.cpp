@@ -2,6 +2,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "support/Checks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,8 @@ using engine::Color;
 using engine::Vector3;
 using Tav::Math;
 
-std::string Str(Vector3 v) {
-    std::ostringstream text;
-    text << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-    return text.str();
-}
-
 ::testing::AssertionResult Near(Vector3 actual, Vector3 expected, float tolerance = 1e-5f) {
-    if (glm::length(actual - expected) <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << Str(actual) << " is not " << Str(expected);
+    return testsupport::Near(actual, expected, tolerance);
 }
 
 // Runs a test at a chosen frame time and puts the engine's clock back afterwards.
@@ -123,7 +117,7 @@ TEST(TavMathSteps, VectorStepsPointAtTheGoalAndNeverPassIt) {
         {{0, 0, 0}, {1e-20f, 0, 0}, 1, {1e-20f, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Str(c.curr) + " toward " + Str(c.desired));
+        SCOPED_TRACE(testsupport::VectorText(c.curr) + " toward " + testsupport::VectorText(c.desired));
         EXPECT_TRUE(Near(Math::StepToDesiredVector3(c.curr, c.desired, c.maxStep), c.expected));
     }
     Vector3 pos{0, 0, 0};
@@ -352,7 +346,8 @@ TEST(TavMathGeometry, SegmentsIntersectOnlyWhereBothReach) {
         {{0, 0, 0}, {4, 0, 0}, {1, -1, 0}, {1, -0.01f, 0}, false, {0, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Str(c.p1) + "-" + Str(c.p2) + " and " + Str(c.p3) + "-" + Str(c.p4));
+        SCOPED_TRACE(testsupport::VectorText(c.p1) + "-" + testsupport::VectorText(c.p2) + " and " +
+                     testsupport::VectorText(c.p3) + "-" + testsupport::VectorText(c.p4));
         Vector3 at{7, 7, 7};
         EXPECT_EQ(Math::LineSegmentsIntersection(c.p1, c.p2, c.p3, c.p4, at), c.hit);
         EXPECT_TRUE(Near(at, c.at));
@@ -371,7 +366,8 @@ TEST(TavMathGeometry, ClosestPointOnLineStaysOnTheSegment) {
         {{0, 0, 0}, {0, 0, 4}, {1, 1, 2}, {0, 0, 2}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Str(c.point) + " against " + Str(c.a) + "-" + Str(c.b));
+        SCOPED_TRACE(testsupport::VectorText(c.point) + " against " + testsupport::VectorText(c.a) + "-" +
+                     testsupport::VectorText(c.b));
         EXPECT_TRUE(Near(Math::ClosestPointOnLine(c.a, c.b, c.point), c.expected));
     }
 }

@@ -117,6 +117,16 @@ inline PinRig BuildPinRig(ToolEntity::Tool kind, bool withNose, bool withCameraF
     return rig;
 }
 
+// A target of kind T on the nose surface at (x, y), under the task and already chosen for this level.
+template <class T> T* AddChosenTarget(TaskEntity* task, float x, float y, const char* name = "Target") {
+    engine::SceneObject* object = engine::CreateObject(name, &task->GetTransform());
+    object->GetTransform().SetPosition({x, y, 0});
+    T* target = object->AddComponent<T>();
+    task->m_currList.push_back(target);
+    task->m_acneEntities.push_back(target);
+    return target;
+}
+
 // Puts the driver on the handler's object and makes the rig's controller the live one.
 inline PinPlayDriver* StartPinDriver(const PinRig& rig, TaskEntity* task, bool feedProgress) {
     auto* driver = rig.handlerObj->AddComponent<PinPlayDriver>();

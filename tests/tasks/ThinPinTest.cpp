@@ -80,12 +80,7 @@ protected:
 
     // A pimple on the nose surface at (x, y), chosen for this level.
     AcneEntity* AddPimple(float x, float y) {
-        engine::SceneObject* object = engine::CreateObject("Pimple", &task->GetTransform());
-        object->GetTransform().SetPosition({x, y, 0});
-        auto* acne = object->AddComponent<AcneEntity>();
-        task->m_currList.push_back(acne);
-        task->m_acneEntities.push_back(acne);
-        return acne;
+        return testsupport::AddChosenTarget<AcneEntity>(task, x, y, "Pimple");
     }
 
     // Makes the pin current and lets it slide fully in.

@@ -94,12 +94,7 @@ protected:
 
     // A chosen target on the nose surface at (x, y).
     template <class T> T* AddTarget(TaskEntity* task, float x, float y) {
-        engine::SceneObject* object = engine::CreateObject("Target", &task->GetTransform());
-        object->GetTransform().SetPosition({x, y, 0});
-        T* acne = object->AddComponent<T>();
-        task->m_currList.push_back(acne);
-        task->m_acneEntities.push_back(acne);
-        return acne;
+        return testsupport::AddChosenTarget<T>(task, x, y);
     }
 
     testsupport::TempDir m_folder;
