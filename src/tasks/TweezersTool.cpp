@@ -1,0 +1,107 @@
+#include "tasks/TweezersTool.h"
+
+#include "framework/TavMath.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/TargetEntity.h"
+#include "gameplay/ToolMoveHelper.h"
+#include "input/TouchControl.h"
+
+#include <engine/core/Engine.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Time.h>
+#include <engine/core/Transform.h>
+#include <engine/device/Haptics.h>
+#include <engine/physics/HingeJoint.h>
+#include <engine/physics/Physics.h>
+#include <engine/physics/Rigidbody.h>
+#include <engine/render/Animator.h>
+#include <engine/render/Camera.h>
+
+namespace {
+constexpr float TIP_ROLL_OFFSET = 90;  // the tip graphics lie rotated a quarter turn, degrees
+}  // namespace
+
+void TweezersTool::Awake() {
+    ThinPinTool::Awake();
+    OnStopped();
+}
+
+void TweezersTool::OnUpdate() {
+    if (m_movHelper && (!m_movHelper->Object().ActiveInHierarchy() || m_movHelper->IsMovingOut())) return;
+    const float dt = engine::Time::DeltaTime();
+
+    engine::Vector3 d(0);
+    if (m_touchControl) {
+        m_touchControl->OnUpdate();
+        d = m_touchControl->GetDir();
+    }
+    m_scanTravelled += glm::length(d);
+    if (m_scanTravelled > SCAN_PULSE_DISTANCE) {
+        engine::Haptics::Pulse(engine::HapticType::Light);
+        m_scanTravelled = 0;
+    }
+
+    if (m_holder) m_holder->SetLocalPosition(m_holder->LocalPosition() + engine::Vector3(d.x, d.y, 0));
+    if (m_targetHandler) m_targetHandler->OnUpdate(true);
+
+    const bool fullIn = !m_movHelper || m_movHelper->IsFullIn();
+    engine::Camera* camera = engine::Camera::Main();
+    if (fullIn && camera && m_targetMarker && m_thinPinHolder) {
+        const engine::Vector3 screen = LevelManager::GetScreenPos(m_targetMarker->Position());
+        engine::RaycastHit hit;
+        if (engine::Physics::Raycast(camera->ScreenPointToRay(screen), hit, TIP_RAY_LENGTH, m_layerMask)) {
+            m_thinPinHolder->SetPosition(hit.point);
+            m_thinPinHolder->SetForward(-hit.normal);
+            engine::Vector3 euler = m_thinPinHolder->LocalEulerAngles();
+            euler.z -= TIP_ROLL_OFFSET;
+            m_thinPinHolder->SetLocalEulerAngles(euler);
+        }
+    }
+
+    if (m_thinPinHolderGraphics) {
+        // While a plug is held the tips stay back; the plug is pulled by the hinge, not pushed.
+        const bool activating = IsActivating();
+        const bool pushing = activating && !m_hintJointRef;
+        const float desired = pushing ? PUSH_DEPTH * m_actionFactor : RETRACTED_DEPTH;
+        const float rate = pushing ? PUSH_RATE : RETRACT_RATE;
+        engine::Vector3 local = m_thinPinHolderGraphics->LocalPosition();
+        local.z += Tav::Math::StepToDesiredValue(local.z, desired, rate * dt);
+        m_thinPinHolderGraphics->SetLocalPosition(local);
+    }
+}
+
+void TweezersTool::OnStarted() {
+    if (m_animator) m_animator->CrossFade(CLOSE_STATE, CROSS_FADE);
+}
+
+void TweezersTool::OnStopped() {
+    if (m_animator) m_animator->CrossFade(OPEN_STATE, CROSS_FADE);
+}
+
+void TweezersTool::AddJoint(engine::Rigidbody* body) {
+    DestroyJoint();
+    if (!body || !m_jointTM) return;
+    body->SetPosition(m_jointTM->Position());
+    engine::SceneObject& grip = m_jointTM->Object();
+    if (!grip.GetComponent<engine::Rigidbody>()) {
+        // A hinge ties the body on its own object; a grip without one would hold nothing.
+        auto* gripBody = grip.AddComponent<engine::Rigidbody>();
+        gripBody->SetIsKinematic(true);
+        gripBody->SetUseGravity(false);
+    }
+    auto* joint = grip.AddComponent<engine::HingeJoint>();
+    joint->SetAutoConfigureConnectedAnchor(true);
+    joint->SetConnectedBody(body);
+    m_hintJoint = joint;
+    m_hintJointRef = joint->RefAs<engine::HingeJoint>();
+}
+
+void TweezersTool::DestroyJoint() {
+    if (engine::HingeJoint* joint = m_hintJointRef.Get()) {
+        // Switching it off lets go at once; the component itself goes at the end of the frame.
+        joint->SetEnabled(false);
+        engine::Destroy(joint);
+    }
+    m_hintJoint = nullptr;
+    m_hintJointRef.Reset();
+}

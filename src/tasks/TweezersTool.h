@@ -1,0 +1,38 @@
+#pragma once
+// The tweezers: a pin-like tool that opens and closes, and while it holds a plug ties the plug's free end
+// to its grip with a hinge.
+
+#include "tasks/ThinPinTool.h"
+
+#include <engine/core/Ref.h>
+#include <engine/render/Animator.h>
+
+namespace engine {
+class HingeJoint;
+class Rigidbody;
+class Transform;
+}  // namespace engine
+
+class TweezersTool : public ThinPinTool {
+public:
+    static constexpr const char* OPEN_STATE = "OPEN";     // animator state of open tips
+    static constexpr const char* CLOSE_STATE = "CLOSE";   // animator state of closed tips
+    static constexpr float CROSS_FADE = 0.1f;             // length of the open/close blend
+    static constexpr float SCAN_PULSE_DISTANCE = 0.015f;  // finger travel between two light pulses
+
+    void OnUpdate() override;   // moves with the finger, finds the nose, moves the tips in or out
+    void OnStarted() override;  // the tips close
+    void OnStopped() override;  // the tips open
+    void AddJoint(engine::Rigidbody* body);  // moves body to the grip and hinges it there
+    void DestroyJoint();                     // lets go of the held body at once
+
+    engine::Animator* m_animator = nullptr;     // states "OPEN" and "CLOSE"
+    engine::HingeJoint* m_hintJoint = nullptr;  // the hinge while a plug is held, or none
+    engine::Transform* m_jointTM = nullptr;     // the grip point of the tips; its object carries the hinge
+
+protected:
+    void Awake() override;  // the pin's touch control, then the tips open
+
+private:
+    engine::Ref<engine::HingeJoint> m_hintJointRef;  // reads none once the hinge was destroyed elsewhere
+};
