@@ -10,6 +10,7 @@
 #include "gameplay/TaskEntity.h"
 #include "gameplay/ToolHandler.h"
 #include "tasks/AcneEntity.h"
+#include "tasks/StripsTask.h"
 
 #include <engine/core/Log.h>
 #include <engine/core/SceneObject.h>
@@ -26,10 +27,9 @@ constexpr float SLOW_EASE_LIMIT = 0.25f;  // clamp of the angle before the gain,
 constexpr float FAST_EASE_GAIN = 0.25f;
 constexpr float FAST_EASE_LIMIT = 1;
 
-// The pore-strip part of a task is in strip mode; false when the task has none or nobody can tell.
-bool IsStripsModeOn(const StripsTask* strips) {
-    return strips && LevelEntity::s_isStripsModeActivated && LevelEntity::s_isStripsModeActivated(*strips);
-}
+// The pore-strip part of a task is in strip mode; false when the task has none.
+bool IsStripsModeOn(const StripsTask* strips) { return strips && strips->IsStripsModeActivated(); }
+
 
 }  // namespace
 
@@ -71,7 +71,7 @@ void LevelEntity::StartGame() {}
 void LevelEntity::ActivateCurrentTask() {
     TaskEntity* task = m_currTask.Get();
     if (!task) return;
-    m_stripsTask = s_findStripsTask ? s_findStripsTask(*task) : nullptr;
+    m_stripsTask = task->GetComponent<StripsTask>();  // the task itself when it is one
     LevelManager* controller = m_levelManager ? m_levelManager.Get() : LevelManager::I;
     if (controller) controller->OnTaskActivate(task);
     task->OnActivated(this);

@@ -9,7 +9,6 @@
 #include <engine/core/Ref.h>
 #include <engine/math/Math.h>
 
-#include <functional>
 #include <vector>
 
 class LevelManager;
@@ -27,11 +26,6 @@ public:
     static constexpr float TILT_X = -10;                 // head pitch at full tool x offset, degrees
     static constexpr float TILT_Y = 7.5f;                // head yaw at full tool y offset, degrees
     static constexpr float TILT_GAIN = 3;                // tool offset that tilts fully: 1 / 3
-
-    // The pore-strip part of a task and its strip mode; filled in by the pore-strip task. Unset, no task has
-    // one.
-    static inline std::function<StripsTask*(TaskEntity&)> s_findStripsTask;
-    static inline std::function<bool(const StripsTask&)> s_isStripsModeActivated;
 
     virtual void SetUp(LevelManager* levelManager);     // composes the tasks and activates the first
     virtual void OnUpdate(LevelManager* levelManager);  // one frame of play

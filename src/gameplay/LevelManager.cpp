@@ -30,8 +30,6 @@ ToolEntity* CurrentTool(const engine::Ref<ToolHandler>& handler) {
 
 }  // namespace
 
-void MousePainter::PaintAt(engine::Vector3) {}
-
 LevelManager::~LevelManager() {
     if (I == this) I = nullptr;
 }

@@ -4,6 +4,7 @@
 // converts between world points and screen positions for the tasks and touch controls.
 
 #include "gameplay/CameraFollow.h"
+#include "gameplay/MousePainter.h"
 
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
@@ -25,13 +26,6 @@ class HandTUTHandler;
 class CharacterHandler;
 class ResourcesManager;
 class ToolHandler;
-
-// The texture painter of the pore-strip task: reveals the strip where the tool passes. The base paints
-// nothing; the pore-strip task's painter derives from it.
-class MousePainter : public engine::Component {
-public:
-    virtual void PaintAt(engine::Vector3 worldPos);  // paints the brush at a world point
-};
 
 class LevelManager : public engine::Component {
 public:
