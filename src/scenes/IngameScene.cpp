@@ -10,18 +10,22 @@
 #include "gameplay/Head.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/LevelManager.h"
+#include "gameplay/MousePainter.h"
 #include "gameplay/ResourcesManager.h"
 #include "gameplay/TargetEntity.h"
 #include "gameplay/ToolHandler.h"
 #include "gameplay/ToolMoveHelper.h"
 #include "gameplay/ToolUnlockTable.h"
+#include "scenes/IngameTasks.h"
 #include "scenes/ProceduralMeshes.h"
+#include "scenes/SceneBuilding.h"
 #include "tasks/MinorAcne.h"
 #include "tasks/MinorAcne2.h"
 #include "tasks/Nobules.h"
 #include "tasks/TestStickVacuum.h"
 #include "tasks/ThinPinTask.h"
 #include "tasks/ThinPinTool.h"
+#include "tasks/TweezersTool.h"
 #include "tasks/VacuumTask.h"
 
 #include <engine/core/Engine.h>
@@ -30,6 +34,7 @@
 #include <engine/fx/ParticleSystem.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/LayerMask.h>
+#include <engine/physics/Rigidbody.h>
 #include <engine/render/Animator.h>
 #include <engine/render/Camera.h>
 #include <engine/render/Renderer.h>
@@ -48,6 +53,7 @@ using engine::Color;
 using engine::Vector3;
 using Tool = ToolEntity::Tool;
 namespace pm = ProceduralMeshes;
+using namespace SceneBuilding;
 
 constexpr Vector3 INGAME_VIEW_POS{0, 0, -0.5f};        // the camera during play, looking along +z at the nose
 constexpr Vector3 END_VIEW_POS{0.22f, 0.06f, -0.85f};  // pulled back and to the side for the win page
@@ -55,80 +61,14 @@ constexpr Vector3 END_VIEW_EULER{3, -12, 0};
 constexpr Vector3 HEAD_CENTRE{0, 0, 0.3f};  // pivot of the head holder
 constexpr float HEAD_RADIUS = 0.25f;
 constexpr Vector3 NOSE_CENTRE_LOCAL{0, 0, -0.27f};  // from the head centre: the nose's front is z = -0.04
-constexpr float SPOT_RING_ANGLE = 35;               // degrees from the nose's axis to the ring of spots
 constexpr float TIP_RADIUS = 0.01f;                 // the pin tip's hit area; spots lie at least 0.03 apart
 constexpr float PIN_LENGTH = 0.12f;
 constexpr float PIN_THICKNESS = 0.0015f;
-constexpr float PIMPLE_RADIUS = 0.006f;
+constexpr float TWEEZERS_GAP = 0.0025f;    // half the distance between the open tips
+constexpr float GRIP_DEPTH = 0.002f;       // the grip sits this far back from the tips' ends
 constexpr float VACUUM_RING_TURN = 22.5f;  // the second vacuum layout's ring, turned from the first, degrees
 constexpr float TOOL_SLIDE_TIME = 0.15f;   // smoothing time of a tool's slide in and out
 constexpr Vector3 TOOL_OUT_OFFSET{0, -0.4f, 0};  // below the screen
-
-engine::SceneObject* Make(const std::string& name, engine::Transform* parent = nullptr) {
-    return engine::CreateObject(name, parent);
-}
-
-engine::Transform* MakeAt(const std::string& name, engine::Transform* parent, Vector3 localPos) {
-    engine::SceneObject* object = Make(name, parent);
-    object->GetTransform().SetLocalPosition(localPos);
-    return &object->GetTransform();
-}
-
-engine::MeshRenderer* AddShape(engine::SceneObject& object, engine::MeshPtr mesh,
-                               engine::MaterialPtr material) {
-    object.AddComponent<engine::MeshFilter>()->SetSharedMesh(std::move(mesh));
-    engine::MeshRenderer* renderer = object.AddComponent<engine::MeshRenderer>();
-    renderer->SetSharedMaterial(std::move(material));
-    return renderer;
-}
-
-// An animator whose states exist by name; what each shows is left to the art.
-engine::Animator* AddAnimator(engine::SceneObject& object, std::initializer_list<const char*> states) {
-    engine::Animator* animator = object.AddComponent<engine::Animator>();
-    for (const char* state : states) animator->AddState(state);
-    return animator;
-}
-
-// One burst of short-lived particles; played by its effect group, never by itself.
-engine::ParticleSystem* AddBurst(engine::SceneObject& object, int count, float lifetime, float speed,
-                                 Color color) {
-    engine::ParticleSystem* particles = object.AddComponent<engine::ParticleSystem>();
-    particles->Main().playOnAwake = false;
-    particles->Main().looping = false;
-    particles->Main().duration = lifetime;
-    particles->Main().startLifetime = engine::MinMaxFloat(lifetime);
-    particles->Main().startSpeed = engine::MinMaxFloat(speed);
-    particles->Main().startSize = engine::MinMaxFloat(0.01f);
-    particles->Main().startColor = engine::MinMaxColor(color);
-    particles->Main().simulationSpace = engine::ParticleSimulationSpace::World;
-    particles->Emission().rateOverTime = 0;
-    particles->Emission().bursts = {{0.0f, count}};
-    particles->Shape().type = engine::ParticleShapeType::Sphere;
-    particles->Shape().radius = 0.01f;
-    return particles;
-}
-
-// An effect group of two bursts under one object.
-CombineEffect* MakeEffect(const std::string& name, engine::Transform* parent, Vector3 localPos, Color color,
-                          float lifetime) {
-    engine::SceneObject* object = Make(name, parent);
-    object->GetTransform().SetLocalPosition(localPos);
-    CombineEffect* effect = object->AddComponent<CombineEffect>();
-    AddBurst(*Make("Sparks", &object->GetTransform()), 12, lifetime, 0.2f, color);
-    AddBurst(*Make("Drops", &object->GetTransform()), 6, lifetime * 0.6f, 0.1f, Color(1, 1, 1, 1));
-    effect->OnValidate();
-    return effect;
-}
-
-// Spot i on the nose's front: the middle, then a ring turned by turn degrees; the outward normal points
-// toward the camera.
-Vector3 SpotNormal(int index, float turn = 0) {
-    if (index == 0) return {0, 0, -1};
-    constexpr float DEG = 3.14159265f / 180;
-    const float around = (static_cast<float>(index - 1) * 45 + turn) * DEG;
-    const float tilt = SPOT_RING_ANGLE * DEG;
-    return {std::sin(tilt) * std::cos(around), std::sin(tilt) * std::sin(around), -std::cos(tilt)};
-}
 
 engine::MeshPtr BumpMesh() {
     engine::MeshPtr mesh = pm::Sphere(PIMPLE_RADIUS * 1.3f, 6, 8);
@@ -137,17 +77,6 @@ engine::MeshPtr BumpMesh() {
     for (const Vector3& n : mesh->normals) grow.deltaVertices.push_back(n * 0.004f);
     mesh->blendShapes.push_back(std::move(grow));
     return mesh;
-}
-
-// The emptied pore shown once a target is removed; off until then.
-engine::SceneObject* MakeEmptiedPore(engine::Transform* parent) {
-    engine::SceneObject* pore = Make("Emptied", parent);
-    engine::Transform& t = pore->GetTransform();
-    t.SetLocalEulerAngles({90, 0, 0});
-    AddShape(*pore, pm::Cylinder(PIMPLE_RADIUS * 0.8f, 0.001f, 10),
-             pm::FlatMaterial("EmptiedPore", Color(0.55f, 0.3f, 0.3f, 1)));
-    pore->SetActive(false);
-    return pore;
 }
 
 // The rising head of a small pimple, its mesh that comes loose once removed, and its emptied pore.
@@ -209,10 +138,10 @@ void MakePimple(engine::Transform* task, engine::Transform* nose, int spot) {
 
 // A pin-like tool of one kind: the holder that follows the finger, the aim marker, and the graphics that
 // slide in and carry the pin with its tip area.
-ThinPinTool* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float trackScale,
-                         Color color) {
+template <class T = ThinPinTool>
+T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float trackScale, Color color) {
     engine::SceneObject* toolObj = Make(name, handler);
-    ThinPinTool* tool = toolObj->AddComponent<ThinPinTool>();
+    T* tool = toolObj->AddComponent<T>();
     tool->m_tool = kind;
     tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER);
 
@@ -248,10 +177,36 @@ ThinPinTool* MakePinTool(const char* name, Tool kind, engine::Transform* handler
     return tool;
 }
 
+// The tweezers: a pin-like tool whose two tips open and close and whose grip, between the tips, carries a
+// body moved by the tool that a held plug's end is hinged to. Its tip slides over the whole face, so a plug
+// can be pulled further than the nose is wide.
+TweezersTool* MakeTweezersTool(engine::Transform* handler, float trackScale) {
+    TweezersTool* tool = MakePinTool<TweezersTool>("Tweezers", Tool::Tweezers, handler, trackScale,
+                                                   Color(0.8f, 0.8f, 0.85f, 1));
+    tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER) | engine::LayerMask::Of(FACE_LAYER);
+    engine::Transform* graphics = tool->m_thinPinHolderGraphics;
+    if (engine::Transform* needle = graphics->Find("Needle")) needle->Object().SetActive(false);
+    for (float side : {-1.0f, 1.0f}) {
+        engine::SceneObject* prong = Make(side < 0 ? "TipLeft" : "TipRight", graphics);
+        prong->GetTransform().SetLocalPosition({side * TWEEZERS_GAP, 0, -PIN_LENGTH / 2});
+        prong->GetTransform().SetLocalEulerAngles({90, 0, 0});
+        AddShape(*prong, pm::Cylinder(PIN_THICKNESS, PIN_LENGTH, 8),
+                 pm::FlatMaterial("Tweezers", Color(0.8f, 0.8f, 0.85f, 1)));
+    }
+    engine::SceneObject* grip = Make("Grip", graphics);
+    grip->GetTransform().SetLocalPosition({0, 0, -GRIP_DEPTH});
+    grip->AddComponent<engine::SphereCollider>()->SetRadius(0.001f);
+    grip->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+    tool->m_jointTM = &grip->GetTransform();
+    tool->m_animator = AddAnimator(graphics->Object(), {TweezersTool::OPEN_STATE, TweezersTool::CLOSE_STATE});
+    return tool;
+}
+
 }  // namespace
 
 void BuildIngameScene(engine::Scene&) {
     engine::Layers::SetName(NOSE_LAYER, NOSE_LAYER_NAME);
+    engine::Layers::SetName(FACE_LAYER, FACE_LAYER_NAME);
 
     // Camera rig and its anchors.
     engine::SceneObject* rig = Make("Main Camera");
@@ -290,6 +245,9 @@ void BuildIngameScene(engine::Scene&) {
     head->m_animator =
         AddAnimator(*headObj, {HeadManager::IDLE_ANIM, HeadManager::PAIN_ANIM})->RefAs<engine::Animator>();
     character->m_headManager = head->RefAs<HeadManager>();
+    engine::SceneObject* face = Make("Face", &headObj->GetTransform());
+    face->SetLayer(FACE_LAYER);
+    face->AddComponent<engine::SphereCollider>()->SetRadius(HEAD_RADIUS);
 
     HeadSkinHandler* skins = Make("Skins", &headObj->GetTransform())->AddComponent<HeadSkinHandler>();
     const Color skinTones[] = {
@@ -329,7 +287,7 @@ void BuildIngameScene(engine::Scene&) {
         MakeEffect("CleanEffect", &nose->GetTransform(), {0, 0, -NOSE_RADIUS}, Color(0.8f, 0.95f, 1, 1), 1)
             ->RefAs<CombineEffect>();
 
-    // One task object per tool kind that can be played; the other kinds' tasks come with their tools.
+    // One task object per tool kind, each with its candidate targets on the spots of the nose.
     engine::SceneObject* pinTaskObj = Make("ThinPinTask", &headObj->GetTransform());
     ThinPinTask* pinTask = pinTaskObj->AddComponent<ThinPinTask>();
     pinTask->m_type = Tool::ThinSpin;
@@ -352,6 +310,9 @@ void BuildIngameScene(engine::Scene&) {
         MakeVacuumPimple(vacuumTask->m_acneHolder, &nose->GetTransform(), spot, 0);
         MakeVacuumPimple(vacuumTask->m_acneHolder2, &nose->GetTransform(), spot, VACUUM_RING_TURN);
     }
+    const StripsRig strips = BuildStripsTask(&headObj->GetTransform(), &nose->GetTransform());
+    BuildTweezersTask(&headObj->GetTransform(), &nose->GetTransform());
+    BuildShaversTask(&headObj->GetTransform(), &nose->GetTransform());
     head->OnValidate();
 
     // The tools, all under one handler; each pin kind has its own colour.
@@ -365,6 +326,7 @@ void BuildIngameScene(engine::Scene&) {
     MakePinTool("StripsPin", Tool::Strips, &toolsObj->GetTransform(), viewWidth, Color(0.3f, 0.6f, 0.9f, 1));
     MakePinTool("VacuumPin", Tool::Vacuum, &toolsObj->GetTransform(), viewWidth, Color(0.3f, 0.8f, 0.4f, 1));
     MakePinTool("ShaverPin", Tool::Shavers, &toolsObj->GetTransform(), viewWidth, Color(0.9f, 0.5f, 0.2f, 1));
+    MakeTweezersTool(&toolsObj->GetTransform(), viewWidth);
 
     // The tutorial hand.
     engine::SceneObject* handObj = Make("TutorialHand");
@@ -427,4 +389,5 @@ void BuildIngameScene(engine::Scene&) {
     manager->m_dayText = dayText->RefAs<engine::RichLabel>();
     manager->m_rsManager = resources->RefAs<ResourcesManager>();
     manager->m_toolHandler = tools->RefAs<ToolHandler>();
+    manager->m_mousePainter = strips.painter->RefAs<MousePainter>();
 }

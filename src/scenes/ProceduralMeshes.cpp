@@ -1,5 +1,7 @@
 #include "scenes/ProceduralMeshes.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -158,6 +160,62 @@ engine::MeshPtr Cylinder(float radius, float height, int segments) {
         }
     }
     return Finish(mesh, "Cylinder");
+}
+
+engine::Vector2 CapUV(engine::Vector3 point, float radius, float maxAngle) {
+    const float extent = radius * std::sin(maxAngle * PI / 180);
+    return {0.5f + point.x / (2 * extent), 0.5f + point.y / (2 * extent)};
+}
+
+engine::MeshPtr Cap(float radius, float maxAngle, int rings, int segments) {
+    auto mesh = std::make_shared<engine::Mesh>();
+    rings = std::max(rings, 1);
+    segments = std::max(segments, 3);
+    const uint32_t columns = static_cast<uint32_t>(segments + 1);
+    for (int r = 0; r <= rings; ++r) {
+        const float polar = maxAngle * PI / 180 * static_cast<float>(r) / static_cast<float>(rings);
+        for (int s = 0; s <= segments; ++s) {
+            const float around = 2 * PI * static_cast<float>(s) / static_cast<float>(segments);
+            const engine::Vector3 n{std::sin(polar) * std::cos(around), std::sin(polar) * std::sin(around),
+                                    -std::cos(polar)};
+            mesh->vertices.push_back(n * radius);
+            mesh->normals.push_back(n);
+            mesh->uv.push_back(CapUV(n * radius, radius, maxAngle));
+        }
+    }
+    for (int r = 0; r < rings; ++r) {
+        for (int s = 0; s < segments; ++s) {
+            const uint32_t inner = static_cast<uint32_t>(r) * columns + static_cast<uint32_t>(s);
+            const uint32_t outer = inner + columns;
+            if (r > 0) mesh->triangles.insert(mesh->triangles.end(), {inner, inner + 1, outer});
+            mesh->triangles.insert(mesh->triangles.end(), {inner + 1, outer + 1, outer});
+        }
+    }
+    return Finish(mesh, "Cap");
+}
+
+engine::MeshPtr SkinnedRod(float radius, float length, int segments) {
+    engine::MeshPtr rod = Cylinder(radius, length, segments);
+    auto mesh = std::make_shared<engine::Mesh>(*rod);
+    engine::BlendShape swell;
+    swell.name = "Swell";
+    for (size_t i = 0; i < mesh->vertices.size(); ++i) {
+        // A quarter turn about x lays the cylinder's y axis along z; then its root end moves to z = 0.
+        const engine::Vector3 v = mesh->vertices[i];
+        const engine::Vector3 n = mesh->normals[i];
+        mesh->vertices[i] = {v.x, -v.z, v.y + length / 2};
+        mesh->normals[i] = {n.x, -n.z, n.y};
+        const float along = std::clamp(mesh->vertices[i].z / length, 0.0f, 1.0f);
+        engine::BoneWeight weight;
+        weight.boneIndex = {0, 1, 0, 0};
+        weight.weight = {1 - along, along, 0, 0};
+        mesh->boneWeights.push_back(weight);
+        swell.deltaVertices.push_back(engine::Vector3(mesh->vertices[i].x, mesh->vertices[i].y, 0));
+    }
+    mesh->blendShapes.push_back(std::move(swell));
+    mesh->bindposes = {engine::Matrix4(1),
+                       glm::translate(engine::Matrix4(1), engine::Vector3(0, 0, -length))};
+    return Finish(mesh, "SkinnedRod");
 }
 
 engine::MaterialPtr FlatMaterial(const std::string& name, engine::Color color) {

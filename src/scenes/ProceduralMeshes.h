@@ -15,6 +15,13 @@ engine::MeshPtr Box(engine::Vector3 size);                                   // 
 engine::MeshPtr QuadGrid(float width, float height, int columns, int rows);  // in the xy plane, facing -z
 engine::MeshPtr Capsule(float radius, float height, int rings = 6, int segments = 12);  // along y, end to end
 engine::MeshPtr Cylinder(float radius, float height, int segments = 16);                // along y, capped
+// The part of a ball around its -z pole up to maxAngle degrees, with uv projected straight along z: a
+// point's uv is CapUV of its position, so a painted texture lines up with what lies under it.
+engine::MeshPtr Cap(float radius, float maxAngle, int rings = 8, int segments = 24);
+engine::Vector2 CapUV(engine::Vector3 point, float radius, float maxAngle);
+// A thin rod from z = 0 to z = length skinned to two bones, the root (bone 0, at the origin) and the free
+// end (bone 1, at z = length); with one blend shape, "Swell", that thickens it.
+engine::MeshPtr SkinnedRod(float radius, float length, int segments = 8);
 
 // A material of one flat colour, named after what it shows.
 engine::MaterialPtr FlatMaterial(const std::string& name, engine::Color color);

@@ -10,6 +10,7 @@
 #include "gameplay/TaskEntity.h"
 #include "gameplay/ToolEntity.h"
 #include "tasks/AcneEntity.h"
+#include "tasks/StripsTask.h"
 
 #include <engine/core/Input.h>
 #include <engine/core/SceneObject.h>
@@ -108,6 +109,8 @@ void Autoplay::BeginLevel(LevelManager& manager) {
     m_down = false;  // a new scene starts with the finger taken as up
     m_untouchedFrames = 0;
     m_gain = 1;
+    m_peeling = false;
+    m_pullDir = engine::Vector2(0);
     m_levelNumber = UserData::GetLastLevel() + 1;
     m_map = UserData::GetLastMapID();
     m_kind = LevelKindName(Randomizer::GetLevelKind(Randomizer::CURRENT, Randomizer::CURRENT));
@@ -121,7 +124,7 @@ void Autoplay::BeginLevel(LevelManager& manager) {
             if (!task) continue;
             const char* name = ToolEntity::ToolName(task->m_type);
             m_tools += (m_tools.empty() ? "" : ",") + std::string(name);
-            if (task->m_type != ToolEntity::Tool::ThinSpin)
+            if (task->m_type == ToolEntity::Tool::None || task->m_type >= ToolEntity::Tool::Count)
                 unplayable += (unplayable.empty() ? "" : ",") + std::string(name);
         }
     }
@@ -159,6 +162,7 @@ AcneEntity* Autoplay::ChooseTarget(LevelManager& manager, engine::Vector3 aim) {
 
 void Autoplay::Play(LevelManager& manager) {
     LevelEntity* level = manager.m_level.Get();
+    if (level && level->m_currTask && Peel(*level->m_currTask)) return;
     ToolEntity* tool = level ? level->GetCurrTool() : nullptr;
     engine::Vector3 aim{0};
     if (!level || !level->m_currTask || !tool || !tool->IsShowing() || !AimOf(*tool, aim)) {
@@ -187,6 +191,12 @@ void Autoplay::Play(LevelManager& manager) {
         return;
     }
     m_untouchedFrames = 0;
+    if (AcneEntity* held = level->m_currTask->GetCurrAcne();
+        held && tool->m_tool == ToolEntity::Tool::Tweezers) {
+        PullPlug(*held);
+        return;
+    }
+    m_pullDir = engine::Vector2(0);
 
     const float moved = glm::length(m_lastMove);
     if (moved > 1) {
@@ -202,18 +212,57 @@ void Autoplay::Play(LevelManager& manager) {
         const float length = glm::length(step);
         if (length > MAX_STEP) step *= MAX_STEP / length;
     }
-    const engine::Vector2 next = m_finger + step;
-    if (!OnScreen(next)) {
+    m_lastAim = aim;
+    MoveFinger(m_finger + step);
+}
+
+void Autoplay::MoveFinger(engine::Vector2 to) {
+    if (!OnScreen(to)) {
         Lift();  // out of room: the finger lets go and grips the tool again where it is
         return;
     }
-    m_finger = next;
-    m_lastAim = aim;
-    m_lastMove = step;
-    if (step == engine::Vector2(0))
+    m_lastMove = to - m_finger;
+    m_finger = to;
+    if (m_lastMove == engine::Vector2(0))
         m_pointer.Hold(1);
     else
         m_pointer.MoveTo(m_finger);
+}
+
+void Autoplay::PullPlug(AcneEntity& held) {
+    // Straight up or down the face, whichever has more room, away from where the plug is rooted.
+    if (m_pullDir == engine::Vector2(0)) {
+        const engine::Vector3 root = held.GetScreenPos();
+        m_pullDir = root.y < ScreenSize().y / 2 ? engine::Vector2(0, 1) : engine::Vector2(0, -1);
+    }
+    MoveFinger(m_finger + m_pullDir * PULL_STEP);
+    m_lastMove = engine::Vector2(0);  // the aim learns nothing from a pull: the tool is held by the plug
+}
+
+bool Autoplay::Peel(TaskEntity& task) {
+    auto* strips = dynamic_cast<StripsTask*>(&task);
+    if (!strips || !strips->IsStripsModeActivated() || !strips->m_flipEffectTM) return false;
+    if (strips->m_isStripsEnd || strips->IsFinished()) {
+        Lift();  // the strip slides off by itself
+        m_peeling = false;
+        return true;
+    }
+    if (!m_peeling) {
+        // The finger that painted lets go first; the peel is a new touch above the strip's middle.
+        if (m_down) {
+            Lift();
+            return true;
+        }
+        const engine::Vector3 middle = LevelManager::GetScreenPos(strips->m_flipEffectTM->Position());
+        m_finger = ClampToScreen({middle.x, middle.y + PEEL_TOUCH_OFFSET});
+        m_pointer.Press(m_finger);
+        m_down = true;
+        m_peeling = true;
+        return true;
+    }
+    MoveFinger(m_finger + engine::Vector2(0, -PEEL_STEP));
+    if (!m_down) m_peeling = false;  // ran out of screen: start the peel again
+    return true;
 }
 
 void Autoplay::EndLevel(LevelManager& manager) {

@@ -1,7 +1,9 @@
 #pragma once
 // The autoplay bot: plays levels through the scripted pointer as a player would. Each frame it reads where
 // the current task's targets and the tool's aim are on the screen and moves the finger to bring the tool
-// onto the next target; it never calls a game operation. It prints one line per level played.
+// onto the next target and keep it there; with the tweezers it then drags the held plug out, and once a
+// pore strip is ready to peel it touches above the strip and pulls it down. It never calls a game
+// operation. It prints one line per level played.
 
 #include <engine/core/Ref.h>
 #include <engine/math/Math.h>
@@ -14,6 +16,7 @@ class ScriptedInput;
 }
 class AcneEntity;
 class LevelManager;
+class TaskEntity;
 
 class Autoplay {
 public:
@@ -23,6 +26,9 @@ public:
     static constexpr int MAX_WAIT_FRAMES = 60 * 30;    // longest wait for the next level to start
     static constexpr float MAX_STEP = 30;              // longest finger move in one frame, pixels
     static constexpr float AIM_TOLERANCE = 0.75f;      // the finger rests once the aim is this close, pixels
+    static constexpr float PULL_STEP = 6;              // finger move per frame while pulling a plug, pixels
+    static constexpr float PEEL_TOUCH_OFFSET = 120;    // the peel starts this far above the strip's middle
+    static constexpr float PEEL_STEP = 10;             // finger move per frame while peeling, pixels
 
     Autoplay(engine::ScriptedInput& pointer, int levels, std::FILE* out);
 
@@ -39,6 +45,9 @@ private:
     void Lift();                                     // the finger goes up, if it is down
     void Fail(int status, const std::string& line);  // prints "autoplay: line" and finishes with status
     AcneEntity* ChooseTarget(LevelManager& manager, engine::Vector3 aim);  // the target to work on now
+    bool Peel(TaskEntity& task);      // the peel gesture of a pore strip; false when there is nothing to peel
+    void PullPlug(AcneEntity& held);  // drags a plug held by the tweezers away from its root
+    void MoveFinger(engine::Vector2 to);  // one finger step; lifts when it would leave the screen
 
     engine::ScriptedInput& m_pointer;  // the finger the bot moves
     std::FILE* m_out;                  // where the level lines go
@@ -63,4 +72,6 @@ private:
     engine::Vector3 m_lastAim{0};      // the aim's screen position when the finger last moved
     engine::Vector2 m_lastMove{0};     // the finger's last move, pixels
     float m_gain = 1;                  // aim pixels per finger pixel, learnt while moving
+    bool m_peeling = false;            // the finger is down on the strip for the peel
+    engine::Vector2 m_pullDir{0};      // screen direction the held plug is dragged in
 };

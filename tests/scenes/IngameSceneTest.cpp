@@ -17,6 +17,7 @@
 #include "scenes/ProceduralMeshes.h"
 #include "startup/Autoplay.h"
 #include "support/EngineFixture.h"
+#include "support/IngameFixture.h"
 #include "support/RunProgram.h"
 #include "tasks/MinorAcne.h"
 #include "tasks/MinorAcne2.h"
@@ -49,44 +50,7 @@ namespace {
 
 using Tool = ToolEntity::Tool;
 
-// The in-game scene loaded from an empty progress store, headless, with pulses recorded and the win
-// page's call logged.
-class IngameSceneTest : public testsupport::EngineTest {
-protected:
-    IngameSceneTest() {
-        engine::Screen::SetSize(540, 960);
-        m_store = engine::PreferenceStore::Open(m_folder.Path() / "prefs.db").store;
-        engine::Prefs::Install(m_store.get());
-        UserData::Init();
-        engine::Haptics::SetBackend(&m_haptics);
-        engine::Haptics::ResetCounts();
-        engine::Random::Seed(1);
-        LevelManager::s_hooks.winShowUnlockProgress = [this] { ++m_winPages; };
-        engine::SceneManager::Register(LevelLoader::INGAME_SCENE, BuildIngameScene);
-        engine::SceneManager::LoadScene(LevelLoader::INGAME_SCENE);
-        Frames(1);
-        manager = LevelManager::I;
-    }
-    ~IngameSceneTest() override {
-        LevelManager::s_hooks = {};
-        engine::Haptics::SetBackend(nullptr);
-        engine::Prefs::Install(nullptr);
-        UserData::ResetCache();
-        engine::Random::Reseed();
-    }
-
-    HeadManager& HeadOf() const { return *manager->m_characterHandler->m_character->m_headManager; }
-    TaskEntity* PinTask() const { return HeadOf().GetTask(Tool::ThinSpin); }
-    void RunEndTimerTo(float t) {
-        while (manager->m_stateTimer + testsupport::FRAME * 0.5f < t) Frames(1);
-    }
-
-    testsupport::TempDir m_folder;
-    std::unique_ptr<engine::PreferenceStore> m_store;
-    engine::RecordingHapticBackend m_haptics;
-    int m_winPages = 0;
-    LevelManager* manager = nullptr;
-};
+class IngameSceneTest : public testsupport::IngameFixture {};
 
 TEST_F(IngameSceneTest, EveryReferenceTheLevelReadsIsSet) {
     ASSERT_NE(manager, nullptr);
@@ -138,7 +102,7 @@ TEST_F(IngameSceneTest, EveryReferenceTheLevelReadsIsSet) {
     }
 }
 
-TEST_F(IngameSceneTest, EachPinKindHasItsOwnThinPinToolAimedAtTheNoseLayer) {
+TEST_F(IngameSceneTest, EachToolKindHasItsOwnPinLikeToolAimedAtTheNose) {
     ASSERT_TRUE(manager->m_toolHandler);
     std::vector<Tool> kinds;
     for (ToolEntity* tool : manager->m_toolHandler->m_tools) {
@@ -151,7 +115,8 @@ TEST_F(IngameSceneTest, EachPinKindHasItsOwnThinPinToolAimedAtTheNoseLayer) {
         EXPECT_TRUE(pin->m_holder && pin->m_targetMarker && pin->m_movHelper && pin->m_thinPinHolder &&
                     pin->m_thinPinHolderGraphics && pin->m_targetHandler && pin->m_noseEffectMarker);
     }
-    EXPECT_EQ(kinds, (std::vector<Tool>{Tool::ThinSpin, Tool::Strips, Tool::Vacuum, Tool::Shavers}));
+    EXPECT_EQ(kinds,
+              (std::vector<Tool>{Tool::ThinSpin, Tool::Strips, Tool::Vacuum, Tool::Shavers, Tool::Tweezers}));
 }
 
 TEST_F(IngameSceneTest, ThinPinCandidatesOfEveryKindSitOnTheNoseAtDistinctSpotsTooFarApartForOneTip) {
@@ -277,6 +242,8 @@ TEST(ProceduralMeshes, EveryShapeIsValidAndWoundClockwiseSeenFromOutside) {
         {"quad grid", ProceduralMeshes::QuadGrid(2, 1, 3, 2), {2, 1, 0}},
         {"capsule", ProceduralMeshes::Capsule(0.25f, 2, 6, 10), {0.5f, 2, 0.5f}},
         {"cylinder", ProceduralMeshes::Cylinder(0.5f, 2, 10), {1, 2, 1}},
+        {"cap", ProceduralMeshes::Cap(1, 60, 6, 24), {2 * 0.866f, 2 * 0.866f, 0.5f}},
+        {"skinned rod", ProceduralMeshes::SkinnedRod(0.5f, 2, 10), {1, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

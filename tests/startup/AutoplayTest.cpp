@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +59,32 @@ TEST(AutoplayProgram, WinsThreeLevelsFromAnEmptyFolderAndBooksTheProgress) {
     EXPECT_EQ(store->GetInt(UserData::LEVEL_INDEX, -1), 1);
 }
 
+TEST(AutoplayProgram, WinsTwentyFiveLevelsInWhichEveryToolKindIsPlayed) {
+    TempDir dir;
+    const testsupport::ProgramRun run = RunSnubble("--headless --autoplay 25 --seed 1 --data-dir " +
+                                                   testsupport::ShellQuote(dir.Path().string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 25u) << run.output;
+    std::set<std::string> played;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(lines[i].rfind("level " + std::to_string(i + 1) + " map ", 0), 0u);
+        EXPECT_EQ(lines[i].find(" lost"), std::string::npos);
+        const size_t tools = lines[i].find(" tools ") + 7;
+        std::string kinds = lines[i].substr(tools, lines[i].find(' ', tools) - tools);
+        for (size_t start = 0; start <= kinds.size();) {
+            const size_t comma = std::min(kinds.find(',', start), kinds.size());
+            played.insert(kinds.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+    EXPECT_EQ(played, (std::set<std::string>{"ThinSpin", "Strips", "Vacuum", "Shavers", "Tweezers"}));
+    std::unique_ptr<engine::PreferenceStore> store = OpenStore(dir);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt(UserData::LAST_LEVEL, -1), 25);
+}
+
 TEST(AutoplayProgram, TheSameSeedPlaysTheSameLevelsFrameForFrame) {
     TempDir first, second;
     const auto run = [](const TempDir& dir) {
@@ -79,7 +106,6 @@ TEST(AutoplayProgram, StopsWithOneLineAndAFailingStatusWhenItCannotGoOn) {
         const char* lastLineMentions;
     };
     const Case cases[] = {
-        {"a tool without a task", 20, "--autoplay 10", Autoplay::STATUS_UNPLAYABLE, "cannot"},
         {"the frame budget", 0, "--autoplay 3 --frames 100", Autoplay::STATUS_FAILED, "--frames"},
     };
     for (const Case& c : cases) {

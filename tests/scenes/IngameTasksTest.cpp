@@ -1,0 +1,250 @@
+// The strip, tweezers, shaver and vacuum tasks as the level scene builds them: their candidates on the
+// nose, the geometry their rules rely on, and a level of each tool played to its end by the bot.
+
+#include "scenes/IngameTasks.h"
+
+#include "gameplay/LevelEntity.h"
+#include "gameplay/MousePainter.h"
+#include "gameplay/ToolHandler.h"
+#include "startup/Autoplay.h"
+#include "support/IngameFixture.h"
+#include "tasks/Blackheads.h"
+#include "tasks/HairAcne.h"
+#include "tasks/LongBlackheads.h"
+#include "tasks/MinorAcne.h"
+#include "tasks/ShaversTask.h"
+#include "tasks/StripsTask.h"
+#include "tasks/TestStickVacuum.h"
+#include "tasks/TweezersTask.h"
+#include "tasks/TweezersTool.h"
+#include "tasks/VacuumTask.h"
+
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
+#include <engine/deform/DeformAttach.h>
+#include <engine/physics/Physics.h>
+#include <engine/render/Animator.h>
+#include <engine/render/Camera.h>
+#include <engine/render/Renderer.h>
+#include <engine/render/SkinnedMeshRenderer.h>
+#include <engine/render/TexturePainter.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <vector>
+
+namespace {
+
+using Tool = ToolEntity::Tool;
+
+class IngameTasksTest : public testsupport::IngameFixture {};
+
+TEST_F(IngameTasksTest, EveryTaskOffersATargetOfItsKindOnEachSpotOfTheNose) {
+    struct Case {
+        Tool kind;
+        bool (*isKind)(AcneEntity*);
+    };
+    const Case cases[] = {
+        {Tool::Strips, [](AcneEntity* a) { return dynamic_cast<Blackheads*>(a) != nullptr; }},
+        {Tool::Tweezers, [](AcneEntity* a) { return dynamic_cast<LongBlackheads*>(a) != nullptr; }},
+        {Tool::Shavers, [](AcneEntity* a) { return dynamic_cast<HairAcne*>(a) != nullptr; }},
+        {Tool::Vacuum, [](AcneEntity* a) { return dynamic_cast<MinorAcne*>(a) != nullptr; }},
+    };
+    const engine::Camera* camera = engine::Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToolEntity::ToolName(c.kind));
+        TaskEntity* task = HeadOf().GetTask(c.kind);
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->m_type, c.kind);
+        std::vector<AcneEntity*> candidates = task->Object().GetComponentsInChildren<AcneEntity>(true);
+        std::set<int> spots;
+        for (AcneEntity* acne : candidates) {
+            SCOPED_TRACE(acne->Object().Name());
+            EXPECT_TRUE(c.isKind(acne));
+            spots.insert(acne->GetPosIndex());
+            engine::RaycastHit hit;
+            ASSERT_TRUE(engine::Physics::Raycast(camera->ScreenPointToRay(acne->GetScreenPos()), hit, 10,
+                                                 engine::LayerMask::Of(NOSE_LAYER)));
+            EXPECT_LT(glm::length(hit.point - acne->GetPos()), 0.002f);  // on the skin, in view
+        }
+        // The vacuum has two layouts of every spot.
+        EXPECT_EQ(candidates.size(),
+                  static_cast<size_t>(c.kind == Tool::Vacuum ? 2 * NOSE_SPOTS : NOSE_SPOTS));
+        EXPECT_EQ(spots.size(), static_cast<size_t>(NOSE_SPOTS));
+    }
+}
+
+TEST_F(IngameTasksTest, TheStripAtRestCoversThePaintedSurfaceExactly) {
+    auto* task = static_cast<StripsTask*>(HeadOf().GetTask(Tool::Strips));
+    ASSERT_NE(task, nullptr);
+    const engine::Mesh& painted =
+        *task->m_paintMeshRenderer->GetComponent<engine::MeshFilter>()->SharedMesh();
+    const engine::Mesh& strip = *task->m_flipMeshRenderer->GetComponent<engine::MeshFilter>()->SharedMesh();
+    ASSERT_EQ(painted.vertices.size(), strip.vertices.size());
+    const engine::Transform& paintedAt = task->m_paintMeshRenderer->GetTransform();
+    const engine::Transform& stripAt = task->m_flipMeshRenderer->GetTransform();
+    for (size_t i = 0; i < painted.vertices.size(); i += 7) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(glm::length(paintedAt.TransformPoint(painted.vertices[i]) -
+                              stripAt.TransformPoint(strip.vertices[i])),
+                  1e-4f);
+        EXPECT_EQ(painted.uv[i], strip.uv[i]);
+    }
+}
+
+TEST_F(IngameTasksTest, TheTweezersReachTheFaceAroundTheNoseAndGripBetweenTheirTips) {
+    TweezersTool* tweezers = nullptr;
+    for (ToolEntity* tool : manager->m_toolHandler->m_tools) {
+        if (tool->m_tool == Tool::Tweezers) tweezers = dynamic_cast<TweezersTool*>(tool);
+    }
+    ASSERT_NE(tweezers, nullptr);
+    EXPECT_TRUE(tweezers->m_layerMask.Contains(NOSE_LAYER));
+    EXPECT_TRUE(tweezers->m_layerMask.Contains(FACE_LAYER));
+    ASSERT_TRUE(tweezers->m_animator && tweezers->m_jointTM);
+    EXPECT_TRUE(tweezers->m_animator->HasState(TweezersTool::OPEN_STATE));
+    EXPECT_TRUE(tweezers->m_animator->HasState(TweezersTool::CLOSE_STATE));
+    EXPECT_LT(glm::length(tweezers->m_jointTM->Position() - tweezers->GetToolMarker()->Position()), 0.005f);
+
+    // A plug can be stretched to its pull-out length inside the view: the face a quarter of the screen
+    // above the nose is that far from the middle spot.
+    TaskEntity* task = HeadOf().GetTask(Tool::Tweezers);
+    ASSERT_NE(task, nullptr);
+    const engine::Camera* camera = engine::Camera::Main();
+    const engine::Vector3 nose = LevelManager::GetScreenPos(task->m_marker->Position());
+    engine::RaycastHit hit;
+    ASSERT_TRUE(engine::Physics::Raycast(
+        camera->ScreenPointToRay({nose.x, nose.y + engine::Screen::Height() / 4.0f, 0}), hit, 10,
+        tweezers->m_layerMask));
+    EXPECT_GT(glm::length(hit.point - task->m_marker->Position()), TweezersTask::PULL_OUT_LENGTH);
+}
+
+class StripsLevelTest : public testsupport::IngameFixture {
+protected:
+    StripsLevelTest() : IngameFixture(4) {}
+};
+
+TEST_F(StripsLevelTest, ThePeelRunsFromTheTouchThroughTheStripsMiddle) {
+    auto* task = dynamic_cast<StripsTask*>(manager->m_level->m_currTask.Get());
+    ASSERT_NE(task, nullptr);
+    task->ActivateStripMode();
+    const engine::Vector3 middle = LevelManager::GetScreenPos(task->m_flipEffectTM->Position());
+    const engine::Vector2 touches[] = {{0, 150}, {150, 0}, {-100, -100}, {60, -140}};  // from the middle
+    for (engine::Vector2 offset : touches) {
+        SCOPED_TRACE(testing::Message() << offset.x << "," << offset.y);
+        const engine::Transform* piece = task->m_flipEffectTM->GetChild(0);
+        const engine::Vector2 touch{middle.x + offset.x, middle.y + offset.y};
+        pointer.Press(touch);
+        Frames(2);
+        const engine::Vector3 before = LevelManager::GetScreenPos(piece->Position());
+        pointer.MoveTo(touch - offset * 0.3f);
+        Frames(2);
+        const engine::Vector3 after = LevelManager::GetScreenPos(piece->Position());
+        const engine::Vector2 moved{after.x - before.x, after.y - before.y};
+        ASSERT_GT(glm::length(moved), 10);
+        EXPECT_GT(glm::dot(glm::normalize(moved), glm::normalize(-offset)), 0.95f);  // with the finger
+        pointer.Release();
+        Frames(60);  // eased back to rest
+    }
+}
+
+TEST_F(StripsLevelTest, GluePaintedOverABlackheadLandsOnItsOwnUvAndNoOther) {
+    auto* task = static_cast<StripsTask*>(HeadOf().GetTask(Tool::Strips));
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(manager->m_mousePainter);
+    MousePainter& painter = *manager->m_mousePainter;
+    engine::TexturePainter* texturePainter = painter.GetPainter();
+    ASSERT_NE(texturePainter, nullptr);
+    EXPECT_EQ(texturePainter->PaintTexture(),
+              engine::TexturePainter::PaintTextureOf(*task->m_paintMeshRenderer));
+    painter.SetEnabled(true);
+    const std::vector<Blackheads*> blackheads = task->Object().GetComponentsInChildren<Blackheads>(true);
+    ASSERT_EQ(blackheads.size(), static_cast<size_t>(NOSE_SPOTS));
+    for (Blackheads* painted : blackheads) {
+        SCOPED_TRACE(painted->Object().Name());
+        texturePainter->ClearPaint();
+        ASSERT_TRUE(painter.PaintAt(painted->GetPos()));
+        for (Blackheads* other : blackheads) {
+            const float alpha = texturePainter->Sample(other->uv).a;
+            if (other == painted)
+                EXPECT_GE(alpha, StripsTask::GLUE_ALPHA);
+            else
+                EXPECT_LT(alpha, StripsTask::GLUE_ALPHA) << other->Object().Name();
+        }
+    }
+}
+
+// The level that brings in a tool is played with that tool alone; the bot wins it with the pointer.
+struct IntroducedTool {
+    int levelsWon;
+    Tool kind;
+};
+
+class IntroducedToolLevelTest : public testsupport::IngameFixture,
+                                public testing::WithParamInterface<IntroducedTool> {
+protected:
+    IntroducedToolLevelTest() : IngameFixture(GetParam().levelsWon) {}
+
+    void PlayToTheEnd() {
+        std::FILE* log = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+        Autoplay bot(pointer, 1, log);
+        for (int frame = 0; frame < 60 * 60 && !manager->m_isGameFinished; ++frame) {
+            bot.BeforeFrame();
+            Frames(1);
+        }
+        std::fclose(log);
+    }
+};
+
+TEST_P(IntroducedToolLevelTest, IsWonByTheBotAndLeavesNothingBehind) {
+    const Tool kind = GetParam().kind;
+    ASSERT_EQ(manager->m_level->m_taskList.size(), 1u);
+    TaskEntity* task = manager->m_level->m_taskList.front().Get();
+    ASSERT_EQ(task->m_type, kind);
+    const std::vector<AcneEntity*> chosen = task->m_acneEntities;
+    ASSERT_FALSE(chosen.empty());
+    PlayToTheEnd();
+    ASSERT_TRUE(manager->m_isGameFinished);
+    EXPECT_TRUE(manager->m_isWin);
+    EXPECT_TRUE(task->m_currList.empty());
+    Frames(90);  // loose pieces fall, fly to the stick or leave with the strip
+
+    for (AcneEntity* acne : chosen) {
+        SCOPED_TRACE(acne->Object().Name());
+        if (auto* blackhead = dynamic_cast<Blackheads*>(acne)) {
+            EXPECT_TRUE(blackhead->IsAttached());
+            EXPECT_FALSE(blackhead->m_megaAttach->Object().ActiveSelf());  // torn out with the strip
+            EXPECT_TRUE(blackhead->m_finalObj->ActiveSelf());
+        } else if (auto* plug = dynamic_cast<LongBlackheads*>(acne)) {
+            EXPECT_FALSE(plug->m_skinnedMeshRenderer->Object().ActiveSelf());  // pulled out
+            EXPECT_TRUE(plug->m_finalObj->ActiveSelf());
+        } else if (auto* tuft = dynamic_cast<HairAcne*>(acne)) {
+            for (engine::MeshFilter* hair : tuft->m_meshFilters)
+                EXPECT_FALSE(hair->Object().ActiveSelf());  // fell off and out of sight
+        } else {
+            EXPECT_TRUE(acne->m_finalObj->ActiveSelf());
+        }
+    }
+    if (kind == Tool::Strips) {
+        auto* strips = static_cast<StripsTask*>(task);
+        EXPECT_FALSE(strips->m_flipMeshRenderer->Object().ActiveInHierarchy());
+        EXPECT_FALSE(strips->m_paintMeshRenderer->IsEnabled());
+    }
+    if (kind == Tool::Vacuum) {
+        ASSERT_NE(TestStickVacuum::I, nullptr);
+        EXPECT_FALSE(TestStickVacuum::I->m_attachedList.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTool, IntroducedToolLevelTest,
+                         testing::Values(IntroducedTool{4, Tool::Strips}, IntroducedTool{8, Tool::Vacuum},
+                                         IntroducedTool{12, Tool::Shavers},
+                                         IntroducedTool{16, Tool::Tweezers}),
+                         [](const testing::TestParamInfo<IntroducedTool>& info) {
+                             return std::string(ToolEntity::ToolName(info.param.kind));
+                         });
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// The in-game scene loaded from an empty progress store, headless, with pulses recorded and the win
+// page's call counted, for tests that play through the real scene.
+
+#include "data/UserData.h"
+#include "gameplay/Character.h"
+#include "gameplay/Head.h"
+#include "gameplay/LevelLoader.h"
+#include "gameplay/LevelManager.h"
+#include "scenes/IngameScene.h"
+#include "support/EngineFixture.h"
+#include "support/RunProgram.h"
+
+#include <engine/core/Random.h>
+#include <engine/core/Scene.h>
+#include <engine/device/Haptics.h>
+#include <engine/storage/PreferenceStore.h>
+
+#include <memory>
+
+namespace testsupport {
+
+class IngameFixture : public testsupport::EngineTest {
+protected:
+    // levelsWon sets the progress the scene is loaded with; a level that introduces a tool (4 strips,
+    // 8 vacuum, 12 shaver, 16 tweezers) is played with that tool alone.
+    explicit IngameFixture(int levelsWon = 0) {
+        engine::Screen::SetSize(540, 960);
+        m_store = engine::PreferenceStore::Open(m_folder.Path() / "prefs.db").store;
+        engine::Prefs::Install(m_store.get());
+        if (levelsWon > 0) engine::Prefs::SetInt(UserData::LAST_LEVEL, levelsWon);
+        UserData::Init();
+        engine::Haptics::SetBackend(&m_haptics);
+        engine::Haptics::ResetCounts();
+        engine::Random::Seed(1);
+        LevelManager::s_hooks.winShowUnlockProgress = [this] { ++m_winPages; };
+        engine::SceneManager::Register(LevelLoader::INGAME_SCENE, BuildIngameScene);
+        engine::SceneManager::LoadScene(LevelLoader::INGAME_SCENE);
+        Frames(1);
+        manager = LevelManager::I;
+    }
+    ~IngameFixture() override {
+        LevelManager::s_hooks = {};
+        engine::Haptics::SetBackend(nullptr);
+        engine::Prefs::Install(nullptr);
+        UserData::ResetCache();
+        engine::Random::Reseed();
+    }
+
+    HeadManager& HeadOf() const { return *manager->m_characterHandler->m_character->m_headManager; }
+    TaskEntity* PinTask() const { return HeadOf().GetTask(ToolEntity::Tool::ThinSpin); }
+    void RunEndTimerTo(float t) {
+        while (manager->m_stateTimer + FRAME * 0.5f < t) Frames(1);
+    }
+
+    TempDir m_folder;
+    std::unique_ptr<engine::PreferenceStore> m_store;
+    engine::RecordingHapticBackend m_haptics;
+    int m_winPages = 0;
+    LevelManager* manager = nullptr;
+};
+
+}  // namespace testsupport
