@@ -1,8 +1,8 @@
 #pragma once
 // A plain text label of the interface: what it says and how it is styled. Drawing comes later.
 
-#include <engine/core/Component.h>
 #include <engine/math/Math.h>
+#include <engine/ui/Graphic.h>
 
 #include <string>
 #include <utility>
@@ -12,14 +12,12 @@ namespace engine {
 // Where a label's text sits inside its rectangle.
 enum class TextAlignment { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
 
-class Label : public Component {
+class Label : public Graphic {
 public:
     static constexpr float DEFAULT_FONT_SIZE = 14;  // points, when the authoring data gives none
 
     const std::string& GetText() const { return m_text; }         // what the label says
     void SetText(std::string text) { m_text = std::move(text); }  // shown from the next frame on
-    Color GetColor() const { return m_color; }                    // white unless set
-    void SetColor(Color color) { m_color = color; }               // alpha fades the text
     const std::string& GetFont() const { return m_font; }         // a font name; empty means the default font
     void SetFont(std::string font) { m_font = std::move(font); }  // by name, as the scene gives it
     float GetFontSize() const { return m_fontSize; }              // in points
@@ -29,7 +27,6 @@ public:
 
 private:
     std::string m_text;
-    Color m_color = Color::White();
     std::string m_font;
     float m_fontSize = DEFAULT_FONT_SIZE;
     TextAlignment m_alignment = TextAlignment::Center;
