@@ -1,0 +1,88 @@
+#pragma once
+// What turns playing sources into sound. Sources keep the time themselves (a clip plays for its length in
+// game time, scaled by pitch) and tell the backend when a voice starts, changes and stops; a backend only
+// makes it heard. The silent backend hears nothing and remembers everything, for tests and headless runs.
+
+#include <engine/audio/AudioClip.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+using VoiceId = uint32_t;               // one playing sound in a backend; 0 is no voice
+inline constexpr VoiceId NO_VOICE = 0;  // the id of no voice
+
+// The interface every backend offers; main thread only.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    // Starts hearing clip from its beginning; volume 0–1 is the source's, before the listener's volume.
+    virtual VoiceId StartVoice(const std::shared_ptr<AudioClip>& clip, float volume, float pitch,
+                               bool loop) = 0;
+    virtual void StopVoice(VoiceId voice) = 0;                     // unknown or stopped voices are ignored
+    virtual void PauseVoice(VoiceId voice, bool paused) = 0;       // holds or resumes one voice
+    virtual void SetVoiceVolume(VoiceId voice, float volume) = 0;  // the source's volume, 0–1
+    virtual void SetVoicePitch(VoiceId voice, float pitch) = 0;    // playback speed, 1 is normal
+    virtual void SetVoiceLoop(VoiceId voice, bool loop) = 0;       // whether it starts over at its end
+    virtual void SetListener(bool paused, float volume) = 0;       // the global pause and volume
+    virtual bool HasDevice() const { return false; }               // true when something is actually heard
+};
+
+// One voice as the silent backend saw it.
+struct SilentVoice {
+    VoiceId id = NO_VOICE;  // as handed to the source
+    std::string clip;       // the clip's name
+    float volume = 0;       // latest volume set
+    float pitch = 1;        // latest pitch set
+    bool loop = false;      // latest loop flag set
+    bool paused = false;    // held by its source
+    bool stopped = false;   // ended or stopped; never heard again
+};
+
+// Plays nothing and records every voice, in start order.
+class SilentAudioBackend final : public AudioBackend {
+public:
+    VoiceId StartVoice(const std::shared_ptr<AudioClip>& clip, float volume, float pitch, bool loop) override;
+    void StopVoice(VoiceId voice) override;
+    void PauseVoice(VoiceId voice, bool paused) override;
+    void SetVoiceVolume(VoiceId voice, float volume) override;
+    void SetVoicePitch(VoiceId voice, float pitch) override;
+    void SetVoiceLoop(VoiceId voice, bool loop) override;
+    void SetListener(bool paused, float volume) override;
+
+    const std::vector<SilentVoice>& Voices() const { return m_voices; }  // every voice ever started
+    const SilentVoice* Find(VoiceId voice) const;                        // nullptr when unknown
+    std::vector<SilentVoice> Playing() const;                            // started and not yet stopped
+    int StartCount(std::string_view clip) const;                         // voices started for that clip
+    bool IsPlaying(std::string_view clip) const;                         // a voice of that clip not stopped
+    bool ListenerPaused() const { return m_listenerPaused; }             // as last told
+    float ListenerVolume() const { return m_listenerVolume; }            // as last told
+    void Clear();                                                        // forgets every voice
+
+private:
+    SilentVoice* Lookup(VoiceId voice);
+
+    std::vector<SilentVoice> m_voices;
+    VoiceId m_nextId = 1;
+    bool m_listenerPaused = false;
+    float m_listenerVolume = 1;
+};
+
+// The process-wide choice of backend; main thread only.
+class Audio {
+public:
+    // Headless: the silent backend. Otherwise SDL2_mixer on the default device, or the silent backend with
+    // one log line when no device opens; never fails.
+    static void Start(bool headless);
+    static void Shutdown();                         // closes the device; the silent backend is used again
+    static AudioBackend& Backend();                 // the one in use
+    static void SetBackend(AudioBackend* backend);  // not owned; nullptr restores the built-in silent one
+    static SilentAudioBackend& BuiltInSilent();     // the silent backend used when no other is set
+    static uint64_t BackendGeneration();            // changes whenever the backend does
+};
+
+}  // namespace engine

@@ -1,0 +1,199 @@
+#include "engine/audio/AudioMixer.h"
+
+#include "engine/audio/AudioClip.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr int DEVICE_FREQUENCY = 44100;
+constexpr int DEVICE_CHANNELS = 2;
+constexpr int DEVICE_BUFFER = 1024;  // sample frames; about 23 ms of latency
+constexpr int MIXER_CHANNELS = 32;   // voices heard at once; more start silent
+
+void PutU16(std::vector<unsigned char>& out, uint32_t value) {
+    out.push_back(static_cast<unsigned char>(value & 0xff));
+    out.push_back(static_cast<unsigned char>((value >> 8) & 0xff));
+}
+
+void PutU32(std::vector<unsigned char>& out, uint32_t value) {
+    PutU16(out, value & 0xffff);
+    PutU16(out, value >> 16);
+}
+
+// The clip as a 16-bit WAV file in memory, which SDL_mixer converts to the device's format.
+std::vector<unsigned char> ToWav(const AudioClip& clip) {
+    const uint32_t dataBytes = static_cast<uint32_t>(clip.Samples().size() * sizeof(int16_t));
+    const uint32_t channels = static_cast<uint32_t>(clip.Channels());
+    const uint32_t frequency = static_cast<uint32_t>(clip.Frequency());
+    std::vector<unsigned char> out;
+    out.reserve(44 + dataBytes);
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    PutU32(out, 36 + dataBytes);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutU32(out, 16);
+    PutU16(out, 1);
+    PutU16(out, channels);
+    PutU32(out, frequency);
+    PutU32(out, frequency * channels * 2);
+    PutU16(out, channels * 2);
+    PutU16(out, 16);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutU32(out, dataBytes);
+    for (int16_t sample : clip.Samples()) PutU16(out, static_cast<uint16_t>(sample));
+    return out;
+}
+
+// Plays voices on SDL_mixer's channels. A voice keeps its channel until another voice takes it over, so
+// stopping a voice whose sound already ended never cuts a newer one. SDL_mixer has no pitch control and a
+// channel's loop count is fixed when it starts: pitch and later loop changes are kept but not heard.
+class MixerBackend final : public AudioBackend {
+public:
+    MixerBackend() : m_channelOwner(MIXER_CHANNELS, NO_VOICE) {}
+
+    ~MixerBackend() override {
+        Mix_HaltChannel(-1);
+        for (auto& [id, cached] : m_chunks) Mix_FreeChunk(cached.chunk);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    VoiceId StartVoice(const std::shared_ptr<AudioClip>& clip, float volume, float, bool loop) override {
+        const VoiceId id = m_nextId++;
+        Voice voice;
+        voice.volume = volume;
+        if (Mix_Chunk* chunk = ChunkFor(clip)) {
+            const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+            if (channel >= 0 && channel < MIXER_CHANNELS) {
+                voice.channel = channel;
+                m_channelOwner[static_cast<size_t>(channel)] = id;
+                ApplyVolume(voice);
+                if (m_listenerPaused) Mix_Pause(channel);
+            }
+        }
+        m_voices[id] = voice;
+        return id;
+    }
+
+    void StopVoice(VoiceId id) override {
+        auto it = m_voices.find(id);
+        if (it == m_voices.end()) return;
+        if (Owns(id, it->second)) {
+            Mix_HaltChannel(it->second.channel);
+            m_channelOwner[static_cast<size_t>(it->second.channel)] = NO_VOICE;
+        }
+        m_voices.erase(it);
+    }
+
+    void PauseVoice(VoiceId id, bool paused) override {
+        auto it = m_voices.find(id);
+        if (it == m_voices.end()) return;
+        it->second.paused = paused;
+        if (!Owns(id, it->second) || m_listenerPaused) return;
+        if (paused)
+            Mix_Pause(it->second.channel);
+        else
+            Mix_Resume(it->second.channel);
+    }
+
+    void SetVoiceVolume(VoiceId id, float volume) override {
+        auto it = m_voices.find(id);
+        if (it == m_voices.end()) return;
+        it->second.volume = volume;
+        if (Owns(id, it->second)) ApplyVolume(it->second);
+    }
+
+    void SetVoicePitch(VoiceId, float) override {}
+    void SetVoiceLoop(VoiceId, bool) override {}
+
+    void SetListener(bool paused, float volume) override {
+        m_listenerPaused = paused;
+        m_listenerVolume = volume;
+        for (auto& [id, voice] : m_voices) {
+            if (!Owns(id, voice)) continue;
+            ApplyVolume(voice);
+            if (paused)
+                Mix_Pause(voice.channel);
+            else if (!voice.paused)
+                Mix_Resume(voice.channel);
+        }
+    }
+
+    bool HasDevice() const override { return true; }
+
+private:
+    struct Voice {
+        int channel = -1;  // -1: not heard (silent clip, no free channel)
+        float volume = 1;
+        bool paused = false;
+    };
+    struct CachedChunk {
+        std::weak_ptr<AudioClip> clip;
+        Mix_Chunk* chunk = nullptr;
+    };
+
+    bool Owns(VoiceId id, const Voice& voice) const {
+        return voice.channel >= 0 && m_channelOwner[static_cast<size_t>(voice.channel)] == id;
+    }
+
+    void ApplyVolume(const Voice& voice) const {
+        const float level = std::clamp(voice.volume * m_listenerVolume, 0.0f, 1.0f);
+        Mix_Volume(voice.channel, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
+    }
+
+    Mix_Chunk* ChunkFor(const std::shared_ptr<AudioClip>& clip) {
+        if (!clip || clip->IsSilent()) return nullptr;
+        auto found = m_chunks.find(clip->Id());
+        if (found != m_chunks.end()) return found->second.chunk;
+        ForgetExpiredChunks();
+        const std::vector<unsigned char> wav = ToWav(*clip);
+        SDL_RWops* ops = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+        Mix_Chunk* chunk = ops ? Mix_LoadWAV_RW(ops, 1) : nullptr;
+        m_chunks[clip->Id()] = CachedChunk{clip, chunk};  // a failed conversion stays silent, not retried
+        return chunk;
+    }
+
+    void ForgetExpiredChunks() {
+        for (auto it = m_chunks.begin(); it != m_chunks.end();) {
+            if (!it->second.clip.expired()) {
+                ++it;
+                continue;
+            }
+            if (it->second.chunk) Mix_FreeChunk(it->second.chunk);  // halts the channels still playing it
+            it = m_chunks.erase(it);
+        }
+    }
+
+    std::unordered_map<VoiceId, Voice> m_voices;
+    std::vector<VoiceId> m_channelOwner;
+    std::unordered_map<uint64_t, CachedChunk> m_chunks;
+    VoiceId m_nextId = 1;
+    bool m_listenerPaused = false;
+    float m_listenerVolume = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> OpenMixerBackend(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = std::string("SDL audio: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (Mix_OpenAudio(DEVICE_FREQUENCY, AUDIO_S16SYS, DEVICE_CHANNELS, DEVICE_BUFFER) != 0) {
+        error = std::string("SDL_mixer: ") + Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    Mix_AllocateChannels(MIXER_CHANNELS);
+    return std::make_unique<MixerBackend>();
+}
+
+}  // namespace engine
