@@ -1,0 +1,299 @@
+#include "scenes/EndPagesBuild.h"
+
+#include "effects/CombineEffect.h"
+#include "gameplay/ToolUnlockTable.h"
+#include "scenes/InterfaceBuild.h"
+#include "scenes/SceneBuilding.h"
+#include "text/LocalizerTags.h"
+#include "ui/CoinText.h"
+#include "ui/TavScaleOnEnable.h"
+#include "ui/UIBonus.h"
+#include "ui/UIGiveCoinHandler.h"
+#include "ui/UIHandler.h"
+#include "ui/UIMovHelper.h"
+#include "ui/UIResultPages.h"
+#include "ui/UIShowUnlockTool.h"
+#include "ui/UITournamentProgressNew.h"
+#include "ui/UIWinNew.h"
+
+#include <engine/core/Engine.h>
+#include <engine/core/SceneObject.h>
+#include <engine/ui/Button.h>
+#include <engine/ui/Image.h>
+#include <engine/ui/Label.h>
+#include <engine/ui/RectTransform.h>
+#include <engine/ui/RichLabel.h>
+#include <engine/ui/Sprite.h>
+
+#include <string>
+#include <typeindex>
+
+namespace {
+
+using engine::Vector2;
+using engine::Vector3;
+
+constexpr engine::Color COIN_COLOR{0.97f, 0.96f, 0.55f, 1};   // the coin icons and the coin colour
+constexpr engine::Color WIN_COLOR{0.35f, 0.8f, 0.4f, 1};      // finished map nodes
+constexpr engine::Color LOSE_COLOR{0.9f, 0.3f, 0.3f, 1};      // lost map nodes
+constexpr engine::Color CURRENT_COLOR{1, 0.8f, 0.2f, 1};      // the current map node
+constexpr engine::Color LOCKED_COLOR{0.55f, 0.55f, 0.6f, 1};  // locked map nodes, bar backgrounds
+constexpr engine::Color METER_COLOR{0.4f, 0.75f, 1, 1};       // meters
+constexpr Vector2 BUTTON_SIZE{560, 170};
+constexpr Vector2 TITLE_SIZE{1000, 160};
+constexpr float TITLE_FONT = 96;
+constexpr Vector2 NODE_SIZE{56, 56};
+constexpr Vector2 TOOL_SPRITE_SIZE{320, 320};   // the next tool's icon and outline pictures
+constexpr int MAP_BACKGROUNDS = 3;              // map background pictures the preview cycles through
+constexpr Vector3 MAP_SLIDE_OFFSET{0, 900, 0};  // the map drops in from above
+constexpr float MAP_SLIDE_TIME = 0.25f;         // smoothing time of the map's slide-in
+
+engine::RectTransform* MakeRect(engine::Transform* parent, const std::string& name, Vector2 pos,
+                                Vector2 size) {
+    engine::RectTransform* rect = engine::RectTransform::Create(name, parent);
+    rect->SetAnchoredPosition(pos);
+    rect->SetSizeDelta(size);
+    return rect;
+}
+
+engine::RichLabel* MakeRichLabel(engine::Transform* parent, const std::string& name, Vector2 pos,
+                                 Vector2 size, float fontSize) {
+    engine::RectTransform* rect = MakeRect(parent, name, pos, size);
+    auto* label = rect->Object().AddComponent<engine::RichLabel>();
+    label->SetFontSize(fontSize);
+    label->SetRaycastTarget(false);
+    return label;
+}
+
+engine::Image* MakeSpriteImage(engine::Transform* parent, const std::string& name, Vector2 pos, Vector2 size,
+                               engine::Color color) {
+    engine::Image* image = InterfaceBuild::MakeImage(parent, name, pos, size, color);
+    image->SetSprite(engine::Sprite::CreateBlank(name, size));
+    return image;
+}
+
+// A filled meter that grows from the left.
+engine::Image* MakeMeter(engine::Transform* parent, const std::string& name, Vector2 pos, Vector2 size) {
+    engine::Image* meter = InterfaceBuild::MakeImage(parent, name, pos, size, METER_COLOR);
+    meter->SetType(engine::Image::Type::Filled);
+    meter->SetFillMethod(engine::Image::FillMethod::Horizontal);
+    meter->SetFillOrigin(0);
+    meter->SetFillAmount(0);
+    return meter;
+}
+
+void AddTitle(engine::SceneObject& page, std::string_view tag) {
+    InterfaceBuild::MakeLabel(&page.GetTransform(), "TitleText", {0, 640}, TITLE_SIZE, std::string(tag),
+                              TITLE_FONT);
+}
+
+engine::SceneObject* MakeButtonObject(engine::SceneObject& parent, const std::string& name, Vector2 pos,
+                                      std::string_view tag) {
+    return &InterfaceBuild::MakeButton(&parent.GetTransform(), name, pos, BUTTON_SIZE, std::string(tag))
+                ->Object();
+}
+
+// One map node: the locked look underneath, the three other looks and the level icon over it.
+engine::SceneObject* MakeMapNode(engine::SpritePtr bonusIcon, engine::SpritePtr bossIcon) {
+    engine::RectTransform* rect = engine::RectTransform::Create("MapNode");
+    rect->SetAnchors({0, 0.5f}, {0, 0.5f});
+    rect->SetSizeDelta(NODE_SIZE);
+    engine::Image* locked = rect->Object().AddComponent<engine::Image>();
+    locked->SetColor(LOCKED_COLOR);
+    locked->SetRaycastTarget(false);
+    engine::Transform* t = &rect->GetTransform();
+    auto look = [t](const char* name, Vector2 size, engine::Color color) {
+        engine::SceneObject& object = InterfaceBuild::MakeImage(t, name, {0, 0}, size, color)->Object();
+        object.SetActive(false);
+        return &object;
+    };
+    engine::SceneObject* win = look("WinHolder", NODE_SIZE, WIN_COLOR);
+    win->AddComponent<TavScaleOnEnable>();
+    engine::SceneObject* lose = look("LoseHolder", NODE_SIZE, LOSE_COLOR);
+    engine::SceneObject* current = look("CurrHolder", NODE_SIZE * 1.3f, CURRENT_COLOR);
+    engine::SceneObject* icon = look("LevelIcon", NODE_SIZE * 0.7f, engine::Color::White());
+
+    auto* node = rect->Object().AddComponent<UITournamentNode>();
+    node->m_winHolder = win->SelfRef();
+    node->m_loseHolder = lose->SelfRef();
+    node->m_currHolder = current->SelfRef();
+    node->m_levelIcon = icon->GetComponent<engine::Image>()->RefAs<engine::Image>();
+    node->m_bonusIcon = std::move(bonusIcon);
+    node->m_bossIcon = std::move(bossIcon);
+    return &rect->Object();
+}
+
+// One coin icon of the coin flight: a plain object the flight moves freely, its picture below it.
+engine::SceneObject* MakeCoinIcon() {
+    engine::SceneObject* icon = engine::CreateObject("CoinIcon");
+    icon->AddComponent<UIDiamond>();
+    InterfaceBuild::MakeImage(&icon->GetTransform(), "Picture", {0, 0}, {64, 64}, COIN_COLOR);
+    return icon;
+}
+
+}  // namespace
+
+UITournamentProgressNew* BuildTournamentMap(engine::Transform* parent, Vector2 pos) {
+    // A plain object, so that its slide-in moves it freely; the bars below carry the layout.
+    engine::SceneObject* widget = engine::CreateObject("LevelMap", parent);
+    widget->GetTransform().SetLocalPosition({pos.x, pos.y, 0});
+    engine::Transform* w = &widget->GetTransform();
+
+    engine::RectTransform* bg = MakeRect(w, "BgBar", {0, 0}, {600, 200});
+    engine::Image* bgImage = bg->Object().AddComponent<engine::Image>();
+    bgImage->SetColor({0, 0, 0, 0.35f});
+    bgImage->SetRaycastTarget(false);
+
+    engine::RectTransform* mainBar = MakeRect(w, "MainBar", {0, 0}, {380, 70});
+    engine::Image* mainImage = mainBar->Object().AddComponent<engine::Image>();
+    mainImage->SetColor(LOCKED_COLOR);
+    mainImage->SetRaycastTarget(false);
+    engine::Transform* m = &mainBar->GetTransform();
+
+    // The span of the nodes follows the main bar: its width less the bar's extra width.
+    engine::Image* meter = MakeMeter(m, "MeterBar", {0, 0}, {0, 20});
+    engine::RectTransform* meterRect = meter->GetRectTransform();
+    meterRect->SetAnchors({0, 0.5f}, {1, 0.5f});
+    meterRect->SetPivot({0, 0.5f});
+    meterRect->SetSizeDelta({-UITournamentProgressNew::MAIN_BAR_EXTRA, 20});
+    meterRect->SetAnchoredPosition({UITournamentProgressNew::FIRST_NODE_X, 0});
+
+    engine::RectTransform* holder = MakeRect(m, "NodeHolder", {0, 0}, {0, 0});
+    holder->SetAnchors({0, 0.5f}, {0, 0.5f});
+    engine::Image* indicator = MakeSpriteImage(m, "Indicator", {0, 60}, {40, 40}, CURRENT_COLOR);
+    indicator->GetRectTransform()->SetAnchors({0, 0.5f}, {0, 0.5f});
+    indicator->Object().AddComponent<TavScaleOnEnable>();
+
+    engine::Image* preview =
+        MakeSpriteImage(w, "NextMapPreview", {440, 0}, {150, 150}, engine::Color::White());
+
+    auto* slide = widget->AddComponent<TavMovOnEnable>();
+    slide->m_offsetOut = MAP_SLIDE_OFFSET;
+    slide->m_speedFactor = MAP_SLIDE_TIME;
+    auto* map = widget->AddComponent<UITournamentProgressNew>();
+    map->m_bgBar = bg->RefAs<engine::RectTransform>();
+    map->m_mainBar = mainBar->RefAs<engine::RectTransform>();
+    map->m_meterBar = meterRect->RefAs<engine::RectTransform>();
+    map->m_meter = meter->RefAs<engine::Image>();
+    map->m_indicator = indicator->Object().SelfRef();
+    map->m_nodeHolder = holder->Object().SelfRef();
+    map->m_nextBGImage = preview->RefAs<engine::Image>();
+    for (int i = 0; i < MAP_BACKGROUNDS; ++i) {
+        map->m_bgSprs.push_back(
+            engine::Sprite::CreateBlank("MapBackground_" + std::to_string(i), {150, 150}));
+    }
+    engine::SpritePtr bonusIcon = engine::Sprite::CreateBlank("MapIcon_Bonus", {36, 36});
+    engine::SpritePtr bossIcon = engine::Sprite::CreateBlank("MapIcon_Boss", {44, 44});
+    map->m_nodePrefab = {"MapNode", [bonusIcon, bossIcon] { return MakeMapNode(bonusIcon, bossIcon); }};
+    return map;
+}
+
+void BuildWinNewPage(engine::Transform* root) {
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UIWinNew", true);
+    engine::Transform* p = &page->GetTransform();
+    AddTitle(*page, LocalizerTags::LEVEL_COMPLETE);
+    MakeRichLabel(p, "DayText", {0, 480}, {800, 120}, 72);
+
+    engine::RectTransform* unlock = MakeRect(p, "UnlockHolder", {0, 0}, {800, 700});
+    engine::Transform* u = &unlock->GetTransform();
+    InterfaceBuild::MakeLabel(u, "NextToolText", {0, 300}, {800, 100}, std::string(LocalizerTags::NEXT_TOOL),
+                              56);
+    InterfaceBuild::MakeImage(u, "OutlineImage", {0, 40}, TOOL_SPRITE_SIZE, {1, 1, 1, 0.5f});
+    MakeMeter(u, "Meter", {0, -200}, {600, 50});
+    InterfaceBuild::MakeImage(u, "IconImage", {0, 40}, TOOL_SPRITE_SIZE);
+    engine::RichLabel* percentage = MakeRichLabel(u, "PercentageText", {0, -290}, {400, 100}, 64);
+    percentage->Object().AddComponent<TavScaleOnEnable>();
+
+    MakeButtonObject(*page, "ContinueButton", {0, -650}, LocalizerTags::CONTINUE);
+
+    auto* win = page->AddComponent<UIWinNew>();
+    for (const ToolEntity::ToolUnlock& row : MakeToolUnlockTable()) {
+        win->m_toolSprites[row.m_outLineSprite] =
+            engine::Sprite::CreateBlank(row.m_outLineSprite, TOOL_SPRITE_SIZE);
+        win->m_toolSprites[row.m_icon] = engine::Sprite::CreateBlank(row.m_icon, TOOL_SPRITE_SIZE);
+    }
+}
+
+void BuildWinPage(engine::Transform* root) {
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UIWin", true);
+    AddTitle(*page, LocalizerTags::COMPLETED);
+    BuildTournamentMap(&page->GetTransform(), {0, 200});
+    MakeButtonObject(*page, "ContinueButton", {0, -650}, LocalizerTags::CONTINUE);
+    page->AddComponent<UIWin>();
+}
+
+void BuildWinBonusPage(engine::Transform* root) {
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UIWinBonus", true);
+    AddTitle(*page, LocalizerTags::BONUS_COMPLETE);
+    InterfaceBuild::MakeLabel(&page->GetTransform(), "WellDoneText", {0, 200}, {900, 120},
+                              std::string(LocalizerTags::WELL_DONE), 64);
+    MakeButtonObject(*page, "NextButton", {0, -650}, LocalizerTags::NEXT);
+    page->AddComponent<UIWinBonus>();
+}
+
+void BuildLosePage(engine::Transform* root) {
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UILose", true);
+    AddTitle(*page, LocalizerTags::LEVEL_FAILED);
+    BuildTournamentMap(&page->GetTransform(), {0, 200});
+    MakeButtonObject(*page, "ReplayButton", {0, -650}, LocalizerTags::REPLAY);
+    page->AddComponent<UILose>();
+}
+
+void BuildBonusPage(engine::Transform* root) {
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UIBonus", true);
+    engine::Transform* p = &page->GetTransform();
+    AddTitle(*page, LocalizerTags::YOU_EARNED);
+
+    // The balance in the top corner, where the coin icons land.
+    engine::RectTransform* balance = MakeRect(p, "CoinBalance", {300, 820}, {360, 100});
+    engine::RectTransform* bump = MakeRect(&balance->GetTransform(), "CoinBump", {0, 0}, {360, 100});
+    auto* balanceLabel = bump->Object().AddComponent<engine::RichLabel>();
+    balanceLabel->SetFontSize(56);
+    balanceLabel->SetRaycastTarget(false);
+    auto* coinText = bump->Object().AddComponent<CoinText>();
+    coinText->m_text = balanceLabel->RefAs<engine::RichLabel>();
+    coinText->m_holder = bump->Object().SelfRef();
+    engine::RectTransform* marker = MakeRect(&balance->GetTransform(), "CoinMarker", {-140, 0}, {0, 0});
+
+    engine::RectTransform* earned = MakeRect(p, "EarnedBlock", {0, 0}, {900, 800});
+    engine::Transform* e = &earned->GetTransform();
+    engine::RichLabel* earnedText = MakeRichLabel(e, "EarnedCoinsText", {0, 250}, {800, 160}, 110);
+    earnedText->Object().AddComponent<TavScaleOnEnable>();
+    engine::SceneObject* claim =
+        MakeButtonObject(earned->Object(), "ClaimWithAdButton", {0, -50}, LocalizerTags::CLAIM_X3);
+    auto* wobble = claim->AddComponent<BuyButtonBehavior>();
+    wobble->SetEnabled(false);
+    engine::SceneObject* noThanks =
+        MakeButtonObject(earned->Object(), "NoThanksButton", {0, -280}, LocalizerTags::NO_THANKS);
+    auto* block = earned->Object().AddComponent<YouEarnedText>();
+    block->m_earnedCoinsText = earnedText->RefAs<engine::RichLabel>();
+    block->m_videoButtonBehavior = wobble->RefAs<BuyButtonBehavior>();
+    block->m_claimX3Button = claim->SelfRef();
+    block->m_noThanksButton = noThanks->SelfRef();
+
+    engine::SceneObject* continueButton =
+        MakeButtonObject(*page, "ContinueButton", {0, -650}, LocalizerTags::CONTINUE);
+
+    engine::SceneObject* flightObject = engine::CreateObject("CoinFlight", p);
+    auto* flight = flightObject->AddComponent<UIGiveCoinHandler>();
+    flight->m_diamondWorldMarker = marker->Object().SelfRef();
+    flight->m_uiDimondPrefab = {"CoinIcon", MakeCoinIcon};
+    flight->m_effect =
+        SceneBuilding::MakeEffect("CoinEffect", &marker->GetTransform(), Vector3{0}, COIN_COLOR, 0.4f)
+            ->RefAs<CombineEffect>();
+
+    auto* bonus = page->AddComponent<UIBonus>();
+    bonus->m_youEarnedText = block->RefAs<YouEarnedText>();
+    bonus->m_coinHandler = flight->RefAs<UIGiveCoinHandler>();
+    bonus->m_continueButton = continueButton->SelfRef();
+}
+
+void ConnectWinToUnlockPage() {
+    UIWinNew::s_hooks.showUnlock = [](ToolEntity::Tool tool) {
+        if (UIShowUnlockTool* page = UIShowUnlockTool::I()) page->ShowUnlock(tool);
+    };
+    UIWinNew::s_hooks.isUnlockPageEnabled = [] {
+        const UIHandler* handler = UIHandler::I();
+        return handler && handler->IsMenuEnabled(std::type_index(typeid(UIShowUnlockTool)));
+    };
+}

@@ -1,0 +1,299 @@
+#include "scenes/HomePagesBuild.h"
+
+#include "gameplay/ToolEntity.h"
+#include "scenes/EndPagesBuild.h"
+#include "scenes/InterfaceBuild.h"
+#include "text/LocalizerTags.h"
+#include "text/TavLocalizer.h"
+#include "ui/UIHome.h"
+#include "ui/UILevelProgress.h"
+#include "ui/UIShowUnlockTool.h"
+#include "ui/UITavMessageBox.h"
+#include "ui/UITavRateMenu.h"
+#include "ui/UITavRatePopup.h"
+#include "ui/UITextPopupMenu.h"
+#include "ui/UITournamentProgressNew.h"
+#include "ui/UIUnlockTools.h"
+
+#include <engine/core/Engine.h>
+#include <engine/core/SceneObject.h>
+#include <engine/ui/Button.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Image.h>
+#include <engine/ui/Label.h>
+#include <engine/ui/RectTransform.h>
+#include <engine/ui/RichLabel.h>
+
+#include <string>
+
+using engine::Color;
+using engine::Vector2;
+
+namespace {
+
+constexpr Color PANEL_COLOR{0.98f, 0.93f, 0.86f, 1};
+constexpr Color BAR_COLOR{0.85f, 0.55f, 0.6f, 1};
+constexpr Color METER_COLOR{0.4f, 0.8f, 0.45f, 1};
+constexpr Color MARK_COLOR{0.9f, 0.2f, 0.2f, 1};
+
+template <class T> engine::Ref<T> RefOf(T* component) {
+    return component ? component->template RefAs<T>() : engine::Ref<T>();
+}
+
+engine::Ref<engine::SceneObject> ObjectRef(engine::SceneObject* object) {
+    return object ? object->SelfRef() : engine::Ref<engine::SceneObject>();
+}
+
+std::string Tag(std::string_view tag) { return std::string(tag); }
+
+engine::RectTransform* MakeRect(engine::Transform* parent, const std::string& name, Vector2 pos,
+                                Vector2 size) {
+    engine::RectTransform* rect = engine::RectTransform::Create(name, parent);
+    rect->SetAnchoredPosition(pos);
+    rect->SetSizeDelta(size);
+    return rect;
+}
+
+// A plain label whose text the page writes (no localisation).
+TavText* MakeTextLabel(engine::Transform* parent, const std::string& name, Vector2 pos, Vector2 size,
+                       float fontSize = 48, const std::string& text = "") {
+    engine::Label* label = InterfaceBuild::MakeLabel(parent, name, pos, size, "", fontSize, text);
+    return label->Object().AddComponent<TavText>();
+}
+
+// A rich label localised by tag, or with no text when the tag is empty.
+engine::RichLabel* MakeRichLabel(engine::Transform* parent, const std::string& name, Vector2 pos,
+                                 Vector2 size, std::string_view tag) {
+    engine::RectTransform* rect = MakeRect(parent, name, pos, size);
+    auto* label = rect->Object().AddComponent<engine::RichLabel>();
+    label->SetRaycastTarget(false);
+    if (!tag.empty()) {
+        label->SetText(std::string(tag));
+        rect->Object().AddComponent<TavLocalizerText>();
+    }
+    return label;
+}
+
+// A button without a localised caption, with a label child whose text the page writes.
+TavText* MakeButtonWithText(engine::Transform* parent, const std::string& name, Vector2 pos, Vector2 size,
+                            const std::string& text = "") {
+    engine::Button* button = InterfaceBuild::MakeButton(parent, name, pos, size, "");
+    return MakeTextLabel(&button->GetTransform(), "Text", {0, 0}, size, 48, text);
+}
+
+// The dimming panel of a modal page, made clickable so that the page hears taps on it.
+void MakeDarkPanelButton(engine::SceneObject* page) {
+    if (engine::Transform* dark = page->GetTransform().Find("DarkPanel")) {
+        dark->Object().AddComponent<engine::Button>();
+    }
+}
+
+// The row of three level markers with its bars and the marker template.
+UILevelProgress* BuildLevelDots(engine::Transform* parent, Vector2 pos) {
+    engine::RectTransform* rect = MakeRect(parent, "LevelProgress", pos, {600, 120});
+    engine::Transform* at = &rect->GetTransform();
+    engine::Image* startBar = InterfaceBuild::MakeImage(at, "StartBar", {-250, 0}, {120, 30}, BAR_COLOR);
+    engine::Image* endBar = InterfaceBuild::MakeImage(at, "EndBar", {250, 0}, {120, 30}, BAR_COLOR);
+    engine::RichLabel* startText = MakeRichLabel(&startBar->GetTransform(), "Text", {0, 0}, {120, 30}, "");
+    engine::RichLabel* endText = MakeRichLabel(&endBar->GetTransform(), "Text", {0, 0}, {120, 30}, "");
+    engine::RectTransform* holder = MakeRect(at, "Holder", {0, 0}, {0, 100});
+
+    engine::Image* dotImage = InterfaceBuild::MakeImage(at, "DotTemplate", {0, 0}, {80, 80}, PANEL_COLOR);
+    engine::Image* finish =
+        InterfaceBuild::MakeImage(&dotImage->GetTransform(), "Finish", {0, 0}, {80, 80}, METER_COLOR);
+    engine::Image* fail =
+        InterfaceBuild::MakeImage(&dotImage->GetTransform(), "Fail", {0, 0}, {60, 60}, MARK_COLOR);
+    auto* dot = dotImage->Object().AddComponent<UILevelDot>();
+    dot->m_finishDot = ObjectRef(&finish->Object());
+    dot->m_failDot = ObjectRef(&fail->Object());
+    dotImage->Object().SetActive(false);
+
+    auto* progress = rect->Object().AddComponent<UILevelProgress>();
+    progress->m_startLevelBar = RefOf(startBar->GetRectTransform());
+    progress->m_endLevelBar = RefOf(endBar->GetRectTransform());
+    progress->m_startLvlText = RefOf(startText);
+    progress->m_endLvlText = RefOf(endText);
+    progress->m_holder = RefOf(holder);
+    progress->m_levelDotPrefab = RefOf(dot);
+    return progress;
+}
+
+struct ToolNodeLook {
+    ToolEntity::Tool tool;
+    std::string_view tag;
+    Color color;
+};
+
+constexpr ToolNodeLook TOOL_NODES[] = {
+    {ToolEntity::Tool::ThinSpin, LocalizerTags::TOOL_THIN_PIN, {0.8f, 0.8f, 0.85f, 1}},
+    {ToolEntity::Tool::Strips, LocalizerTags::TOOL_STRIPS, {0.95f, 0.85f, 0.6f, 1}},
+    {ToolEntity::Tool::Vacuum, LocalizerTags::TOOL_VACUUM, {0.55f, 0.75f, 0.95f, 1}},
+    {ToolEntity::Tool::Tweezers, LocalizerTags::TOOL_TWEEZERS, {0.7f, 0.9f, 0.7f, 1}},
+    {ToolEntity::Tool::Shavers, LocalizerTags::TOOL_SHAVER, {0.9f, 0.65f, 0.8f, 1}},
+};
+
+}  // namespace
+
+void BuildHomePage(engine::Transform* root) {
+    engine::CreationBatch batch;
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UIHome", false);
+    engine::Transform* at = &page->GetTransform();
+    InterfaceBuild::MakeButton(at, UIHome::SKIN_BUTTON, {-400, 800}, {180, 180}, Tag(LocalizerTags::SKINS));
+    engine::Button* vibrate = InterfaceBuild::MakeButton(at, UIHome::VIBRATE_BUTTON, {400, 800}, {180, 180},
+                                                         Tag(LocalizerTags::VIBRATION));
+    engine::Image* off =
+        InterfaceBuild::MakeImage(&vibrate->GetTransform(), "VibrateOff", {0, 0}, {120, 20}, MARK_COLOR);
+    UITournamentProgressNew* map = BuildTournamentMap(at, {0, 450});
+    InterfaceBuild::MakeLabel(at, "LevelCaption", {0, 600}, {600, 80}, Tag(LocalizerTags::LEVEL));
+    BuildLevelDots(at, {0, 250});
+    InterfaceBuild::MakeLabel(at, "TapToPlay", {0, -600}, {800, 100}, Tag(LocalizerTags::TAP_TO_PLAY), 64);
+
+    auto* home = page->AddComponent<UIHome>();
+    home->m_vibrateOff = ObjectRef(&off->Object());
+    home->m_levelProgression = RefOf(map);
+}
+
+void BuildShowUnlockToolPage(engine::Transform* root) {
+    engine::CreationBatch batch;
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UIShowUnlockTool", true);
+    page->GetComponent<engine::Canvas>()->SetRenderMode(engine::RenderMode::ScreenSpaceCamera);
+    engine::Transform* at = &page->GetTransform();
+    InterfaceBuild::MakeLabel(at, "Title", {0, 650}, {900, 120}, Tag(LocalizerTags::NEW_TOOL_UNLOCKED), 80);
+    engine::RectTransform* holder = MakeRect(at, "Holder", {0, 100}, {600, 600});
+    std::vector<engine::Ref<UIToolNode>> nodes;
+    for (const ToolNodeLook& look : TOOL_NODES) {
+        engine::Image* image =
+            InterfaceBuild::MakeImage(&holder->GetTransform(), std::string("Node") + std::string(look.tag),
+                                      {0, 0}, {400, 400}, look.color);
+        InterfaceBuild::MakeLabel(&image->GetTransform(), "Name", {0, -260}, {600, 100}, Tag(look.tag), 64);
+        auto* node = image->Object().AddComponent<UIToolNode>();
+        node->m_tool = look.tool;
+        nodes.push_back(RefOf(node));
+    }
+    engine::Label* hint = InterfaceBuild::MakeLabel(at, "TapToContinue", {0, -650}, {800, 100},
+                                                    Tag(LocalizerTags::TAP_TO_CONTINUE), 56);
+    hint->Object().SetActive(false);
+
+    auto* unlock = page->AddComponent<UIShowUnlockTool>();
+    unlock->m_tapToContinueText = ObjectRef(&hint->Object());
+    unlock->m_nodes = std::move(nodes);
+    unlock->m_holder = ObjectRef(&holder->Object());
+}
+
+void BuildUnlockToolsPage(engine::Transform* root) {
+    engine::CreationBatch batch;
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UIUnlockTools", true);
+    page->GetComponent<engine::Canvas>()->SetRenderMode(engine::RenderMode::ScreenSpaceCamera);
+    engine::Transform* at = &page->GetTransform();
+    engine::RichLabel* title = MakeRichLabel(at, "Title", {0, 650}, {900, 120}, LocalizerTags::NEXT_TOOL);
+    engine::RectTransform* holder3d = MakeRect(at, "Holder3D", {0, 150}, {500, 500});
+    InterfaceBuild::MakeImage(at, "MeterBg", {0, -250}, {700, 70}, PANEL_COLOR);
+    engine::Image* meter = InterfaceBuild::MakeImage(at, "Meter", {0, -250}, {680, 54}, METER_COLOR);
+    meter->SetType(engine::Image::Type::Filled);
+    meter->SetFillMethod(engine::Image::FillMethod::Horizontal);
+    meter->SetFillAmount(0);
+    engine::RichLabel* percentage = MakeRichLabel(at, "Percentage", {0, -250}, {300, 70}, "");
+    engine::Label* hint = InterfaceBuild::MakeLabel(at, "TapToContinue", {0, -650}, {800, 100},
+                                                    Tag(LocalizerTags::TAP_TO_CONTINUE), 56);
+    hint->Object().SetActive(false);
+
+    auto* unlock = page->AddComponent<UIUnlockTools>();
+    unlock->m_3dHolder = ObjectRef(&holder3d->Object());
+    unlock->m_titleText = RefOf(title);
+    unlock->m_meter = RefOf(meter);
+    unlock->m_percentageText = RefOf(percentage);
+    unlock->m_tapToContinueText = ObjectRef(&hint->Object());
+}
+
+void BuildMessageBoxPage(engine::Transform* root) {
+    engine::CreationBatch batch;
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UITavMessageBox", true);
+    MakeDarkPanelButton(page);
+    engine::Transform* at = &page->GetTransform();
+    InterfaceBuild::MakeImage(at, "Panel", {0, 0}, {860, 820}, PANEL_COLOR);
+    TavText* title = MakeTextLabel(at, "Title", {0, 300}, {800, 110}, 64);
+    TavText* message = MakeTextLabel(at, "Message", {0, 90}, {800, 260});
+    engine::Button* primary = InterfaceBuild::MakeButton(at, UITavMessageBox::PRIMARY_BUTTON, {0, -130},
+                                                         {500, 140}, Tag(LocalizerTags::MB_OK));
+    TavText* secondaryText =
+        MakeButtonWithText(at, UITavMessageBox::SECONDARY_BUTTON, {-200, -310}, {360, 130});
+    TavText* tertiaryText = MakeButtonWithText(at, UITavMessageBox::TERTIARY_BUTTON, {200, -310}, {360, 130});
+
+    auto* box = page->AddComponent<UITavMessageBox>();
+    box->m_primaryButton = RefOf(primary->GetComponent<engine::RectTransform>());
+    box->m_secondaryButton = RefOf(
+        secondaryText->Object().GetTransform().Parent()->Object().GetComponent<engine::RectTransform>());
+    box->m_tertiaryButton =
+        RefOf(tertiaryText->Object().GetTransform().Parent()->Object().GetComponent<engine::RectTransform>());
+    box->m_titleText = RefOf(title);
+    box->m_messageText = RefOf(message);
+    box->m_secondaryText = RefOf(secondaryText);
+    box->m_tertiaryText = RefOf(tertiaryText);
+}
+
+void BuildRatePopupPage(engine::Transform* root) {
+    engine::CreationBatch batch;
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UITavRatePopup", true);
+    engine::Transform* at = &page->GetTransform();
+
+    engine::Image* likeBar = InterfaceBuild::MakeImage(at, "DoYouLikeBar", {0, 0}, {860, 700}, PANEL_COLOR);
+    engine::Transform* like = &likeBar->GetTransform();
+    engine::Image* icon = InterfaceBuild::MakeImage(like, "GameIcon", {0, 200}, {220, 220});
+    engine::Label* question = InterfaceBuild::MakeLabel(like, "Question", {0, 0}, {800, 120}, "", 64);
+    InterfaceBuild::MakeButton(like, UITavRatePopup::YES_BUTTON, {-200, -220}, {340, 130},
+                               Tag(LocalizerTags::MB_YES));
+    InterfaceBuild::MakeButton(like, UITavRatePopup::EXIT_BUTTON, {200, -220}, {340, 130},
+                               Tag(LocalizerTags::MB_NO));
+
+    engine::Image* rateBar = InterfaceBuild::MakeImage(at, "RateBar", {0, 0}, {860, 760}, PANEL_COLOR);
+    engine::Transform* rate = &rateBar->GetTransform();
+    engine::Image* rateIcon = InterfaceBuild::MakeImage(rate, "GameIcon", {0, 240}, {220, 220});
+    InterfaceBuild::MakeLabel(rate, "Title", {0, 80}, {800, 100}, Tag(LocalizerTags::RATE_TITLE), 64);
+    InterfaceBuild::MakeLabel(rate, "Message", {0, -40}, {800, 140}, Tag(LocalizerTags::RATE_MESSAGE));
+    InterfaceBuild::MakeButton(rate, UITavRatePopup::RATE_BUTTON, {0, -200}, {500, 130},
+                               Tag(LocalizerTags::RATE_NOW));
+    InterfaceBuild::MakeButton(rate, UITavRatePopup::EXIT_BUTTON, {0, -330}, {400, 100},
+                               Tag(LocalizerTags::NOT_NOW));
+
+    auto* popup = page->AddComponent<UITavRatePopup>();
+    popup->m_gamIcon = RefOf(icon);
+    popup->m_gamIconRate = RefOf(rateIcon);
+    popup->m_rateText = RefOf(question);
+    popup->m_doYouLikeBar = ObjectRef(&likeBar->Object());
+    popup->m_rateBar = ObjectRef(&rateBar->Object());
+}
+
+void BuildRateMenuPage(engine::Transform* root) {
+    engine::CreationBatch batch;
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UITavRateMenu", true);
+    MakeDarkPanelButton(page);
+    engine::Transform* at = &page->GetTransform();
+    InterfaceBuild::MakeImage(at, "Panel", {0, 0}, {860, 820}, PANEL_COLOR);
+    InterfaceBuild::MakeLabel(at, "Title", {0, 300}, {800, 110}, Tag(LocalizerTags::RATE_TITLE), 64);
+    InterfaceBuild::MakeLabel(at, "Message", {0, 130}, {800, 160}, Tag(LocalizerTags::RATE_MESSAGE));
+    InterfaceBuild::MakeButton(at, UITavRateMenu::RATE_BUTTON, {0, -60}, {500, 130},
+                               Tag(LocalizerTags::RATE_NOW));
+    InterfaceBuild::MakeButton(at, UITavRateMenu::BACK_BUTTON, {-200, -260}, {340, 120},
+                               Tag(LocalizerTags::BACK));
+    InterfaceBuild::MakeButton(at, UITavRateMenu::MAIN_MENU_BUTTON, {200, -260}, {340, 120},
+                               Tag(LocalizerTags::MAIN_MENU));
+    page->AddComponent<UITavRateMenu>();
+}
+
+void BuildTextPopupPage(engine::Transform* root) {
+    engine::CreationBatch batch;
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UITextPopupMenu", true);
+    engine::Transform* at = &page->GetTransform();
+    engine::Image* bar = InterfaceBuild::MakeImage(at, "Bar", {0, 0}, {860, 600}, PANEL_COLOR);
+    TavText* text = MakeTextLabel(at, "PopupText", {0, 100}, {800, 260});
+    engine::Image* crown = InterfaceBuild::MakeImage(at, "CrownRule", {0, 100}, {800, 300}, PANEL_COLOR);
+    crown->Object().SetActive(false);
+    TavText* buttonText = MakeButtonWithText(at, UITextPopupMenu::GOT_IT_BUTTON, {0, -180}, {440, 130},
+                                             theLocalizer::I()->GetText(LocalizerTags::GOT_IT));
+
+    auto* popup = page->AddComponent<UITextPopupMenu>();
+    popup->m_popupText = RefOf(text);
+    popup->m_buttonText = RefOf(buttonText);
+    popup->m_bar = RefOf(bar);
+    popup->m_crownRule = ObjectRef(&crown->Object());
+}

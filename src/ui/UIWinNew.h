@@ -1,0 +1,75 @@
+#pragma once
+// The win page: the number of the level and the meter toward the next tool. At level start it takes the
+// next tool and its progress; after a win it fills the meter to the booked progress, hands over to the
+// unlock page when the tool is complete, and then shows the continue button, which starts the next level.
+
+#include "gameplay/ToolEntity.h"
+#include "ui/UIPage.h"
+
+#include <engine/core/Ref.h>
+#include <engine/core/Sequence.h>
+#include <engine/ui/Sprite.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace engine {
+class Image;
+class RichLabel;
+class SceneObject;
+}  // namespace engine
+class ResourcesManager;
+
+class UIWinNew : public UIPage {
+public:
+    static constexpr const char* DAY_TEXT = "天 {0}";    // level label; {0} = levels won + 1
+    static constexpr const char* PERCENT_TEXT = "{0}%";  // the meter as a whole percentage
+    static constexpr float FILL_SPEED = 0.5f;            // share of the meter filled per second
+    static constexpr float FILL_DELAY = 1;               // seconds before the meter starts to fill
+    static constexpr float POP_WAIT = 0.5f;              // seconds after the percentage pops
+
+    // Calls into the unlock page; empty ones mean there is none.
+    struct Hooks {
+        std::function<void(ToolEntity::Tool)> showUnlock;  // UIShowUnlockTool.I.ShowUnlock(tool)
+        std::function<bool()> isUnlockPageEnabled;         // the unlock page is enabled
+    };
+
+    static inline UIWinNew* I = nullptr;  // the live win page; null when none
+    static inline Hooks s_hooks;
+
+    using UIPage::SetUp;
+    void SetUp(bool editor) override;  // the page's references, found by name when missing
+    void SetUp();                      // at level start: level number, next tool, its progress
+    void ShowUnlockProgress();         // after a win: opens the page and fills the meter
+    void OnButtonClicked(engine::Button* button) override;
+
+    static int RoundHalfToEven(float value);           // nearest whole number, halves to the even one
+    static std::string GetPercentageText(float fill);  // "12%" for 0.125
+
+    engine::Ref<engine::RichLabel> m_dayText;           // the level number, from 1
+    engine::Ref<engine::Image> m_meter;                 // progress toward the next tool
+    engine::Ref<engine::RichLabel> m_percentageText;    // the meter as a percentage
+    engine::Ref<engine::SceneObject> m_continueButton;  // "ContinueButton"
+    engine::Ref<engine::SceneObject> m_unlockHolder;    // the next tool's icon, outline, meter and percentage
+    std::optional<ToolEntity::ToolUnlock> m_toolUnlock;  // the next tool still locked, or none
+    engine::Ref<ResourcesManager>
+        m_rsManager;  // the unlock table; the level's own one is taken at level start
+    engine::Ref<engine::Image> m_outLineImage;                         // outline of the next tool
+    engine::Ref<engine::Image> m_iconImage;                            // icon of the next tool
+    std::unordered_map<std::string, engine::SpritePtr> m_toolSprites;  // tool pictures by their table names
+
+protected:
+    void Awake() override;      // publishes I, then the page's creation step
+    void Update() override;     // the fade; invisible while the unlock page is in front
+    void OnDestroy() override;  // clears I
+
+private:
+    engine::Sequence FillMeter();    // the meter's fill toward the booked progress and what follows
+    float TargetPercentage() const;  // progress toward m_toolUnlock now
+    void WritePercentage();
+    void ShowSprite(engine::Image* image, const std::string& name);
+
+    engine::SequenceId m_fillSequence = 0;
+};
