@@ -1,5 +1,41 @@
 #include "scenes/BootScene.h"
 
-#include <engine/core/Engine.h>
+#include "gameplay/LevelLoader.h"
+#include "scenes/GameInterface.h"
+#include "scenes/InterfaceBuild.h"
+#include "startup/LoadingGame.h"
+#include "startup/SplashGoneDetector.h"
+#include "startup/TavFirstLoader.h"
+#include "startup/TavGameLoader.h"
 
-void BuildBootScene(engine::Scene&) { engine::CreateObject("Boot"); }
+#include <engine/core/Engine.h>
+#include <engine/core/SceneObject.h>
+#include <engine/render/Camera.h>
+
+namespace {
+
+// A camera that clears the screen to the start-up colour while nothing else is drawn.
+void MakeBlankCamera(engine::Color background) {
+    engine::SceneObject* cameraObj = engine::CreateObject("Main Camera");
+    cameraObj->SetTag(engine::Camera::MAIN_CAMERA_TAG);
+    engine::Camera* camera = cameraObj->AddComponent<engine::Camera>();
+    camera->SetBackgroundColor(background);
+}
+
+}  // namespace
+
+void BuildBootScene(engine::Scene&) {
+    MakeBlankCamera(engine::Color(1, 1, 1, 1));
+    engine::CreateObject("FirstLoader")->AddComponent<TavFirstLoader>();
+}
+
+void BuildLoadingScene(engine::Scene&) {
+    MakeBlankCamera(engine::Color(0.72f, 0.86f, 0.93f, 1));
+    engine::SceneObject* loaderObj = engine::CreateObject("GameLoader");
+    GameLoader* loader = loaderObj->AddComponent<GameLoader>();
+    loader->UIPrefab = [] { return BuildGameInterface(); };
+    loaderObj->AddComponent<SplashGoneDetector>();
+    LoadingGame* loading = loaderObj->AddComponent<LoadingGame>();
+    loading->m_nextScene = LevelLoader::INGAME_SCENE;
+    BuildLoadingScreen();
+}

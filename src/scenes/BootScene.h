@@ -1,8 +1,13 @@
 #pragma once
-// The scene the game starts in.
+// The start-up scenes: the first scene (two frames, then the loading scene), and "LoadingScene", which
+// starts the services, creates the persistent interface root and loads "IngameScene" behind a loading
+// screen.
 
 namespace engine {
 class Scene;
 }
 
-void BuildBootScene(engine::Scene& scene);  // the boot object; the loading scenes hang off it later
+inline constexpr const char* LOADING_SCENE_NAME = "LoadingScene";
+
+void BuildBootScene(engine::Scene& scene);     // the first scene's loader and a blank screen
+void BuildLoadingScene(engine::Scene& scene);  // the game loader, the splash watch and the loading screen

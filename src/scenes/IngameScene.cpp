@@ -17,6 +17,7 @@
 #include "gameplay/ToolMoveHelper.h"
 #include "gameplay/ToolUnlockTable.h"
 #include "scenes/IngameTasks.h"
+#include "scenes/InterfaceBuild.h"
 #include "scenes/ProceduralMeshes.h"
 #include "scenes/SceneBuilding.h"
 #include "tasks/MinorAcne.h"
@@ -27,6 +28,8 @@
 #include "tasks/ThinPinTool.h"
 #include "tasks/TweezersTool.h"
 #include "tasks/VacuumTask.h"
+#include "text/LocalizerTags.h"
+#include "ui/CoinText.h"
 
 #include <engine/core/Engine.h>
 #include <engine/core/SceneObject.h>
@@ -40,7 +43,9 @@
 #include <engine/render/Renderer.h>
 #include <engine/render/SkinnedMeshRenderer.h>
 #include <engine/render/Texture.h>
+#include <engine/ui/Button.h>
 #include <engine/ui/Label.h>
+#include <engine/ui/RectTransform.h>
 #include <engine/ui/RichLabel.h>
 
 #include <cmath>
@@ -69,6 +74,23 @@ constexpr float GRIP_DEPTH = 0.002f;       // the grip sits this far back from t
 constexpr float VACUUM_RING_TURN = 22.5f;  // the second vacuum layout's ring, turned from the first, degrees
 constexpr float TOOL_SLIDE_TIME = 0.15f;   // smoothing time of a tool's slide in and out
 constexpr Vector3 TOOL_OUT_OFFSET{0, -0.4f, 0};  // below the screen
+
+constexpr engine::Vector2 HUD_DAY_POS{0, 800};  // overlay positions, reference units from the centre
+constexpr engine::Vector2 HUD_COIN_POS{330, 800};
+constexpr engine::Vector2 HUD_FPS_POS{-400, 880};
+constexpr engine::Vector2 HUD_GIVE_UP_POS{-420, -830};
+constexpr engine::Vector2 HUD_GIVE_UP_SIZE{200, 120};
+
+engine::RichLabel* MakeHudText(engine::Transform* hud, const std::string& name, engine::Vector2 pos,
+                               float fontSize) {
+    engine::RectTransform* rect = engine::RectTransform::Create(name, hud);
+    rect->SetAnchoredPosition(pos);
+    rect->SetSizeDelta({400, fontSize * 1.5f});
+    engine::RichLabel* label = rect->Object().AddComponent<engine::RichLabel>();
+    label->SetFontSize(fontSize);
+    label->SetRaycastTarget(false);
+    return label;
+}
 
 engine::MeshPtr BumpMesh() {
     engine::MeshPtr mesh = pm::Sphere(PIMPLE_RADIUS * 1.3f, 6, 8);
@@ -352,12 +374,23 @@ void BuildIngameScene(engine::Scene&) {
     ResourcesManager* resources = Make("ResourcesManager")->AddComponent<ResourcesManager>();
     resources->m_toolUnlocks = MakeToolUnlockTable();
 
-    engine::SceneObject* hud = Make("HUD");
-    engine::SceneObject* dayObj = Make("DayText", &hud->GetTransform());
-    engine::RichLabel* dayText = dayObj->AddComponent<engine::RichLabel>();
-    engine::SceneObject* fpsObj = Make("FPS", &hud->GetTransform());
-    fpsObj->AddComponent<Tav::TavFPS>()->fpsText =
-        fpsObj->AddComponent<engine::Label>()->RefAs<engine::Label>();
+    // The in-play overlay: the day at the top, the coin balance beside it, and a give-up button in the
+    // bottom corner that ends the level as lost. Only the button takes touches; the rest of the screen is
+    // the nose's.
+    engine::SceneObject* hud = InterfaceBuild::MakePageObject(nullptr, "HUD", false);
+    engine::RichLabel* dayText = MakeHudText(&hud->GetTransform(), "DayText", HUD_DAY_POS, 72);
+    engine::RichLabel* coinLabel = MakeHudText(&hud->GetTransform(), "CoinText", HUD_COIN_POS, 56);
+    coinLabel->SetAlignment(engine::TextAlignment::Right);
+    coinLabel->Object().AddComponent<CoinText>()->m_text = coinLabel->RefAs<engine::RichLabel>();
+    engine::Button* giveUp =
+        InterfaceBuild::MakeButton(&hud->GetTransform(), GIVE_UP_BUTTON, HUD_GIVE_UP_POS, HUD_GIVE_UP_SIZE,
+                                   std::string(LocalizerTags::GIVE_UP));
+    giveUp->OnClick().AddListener([] {
+        if (LevelManager* level = LevelManager::I; level && level->m_isGameStarted) level->EndGame(false);
+    });
+    engine::Label* fps =
+        InterfaceBuild::MakeLabel(&hud->GetTransform(), "FPS", HUD_FPS_POS, {200, 48}, "", 32);
+    fps->Object().AddComponent<Tav::TavFPS>()->fpsText = fps->RefAs<engine::Label>();
 
     // Markers at the middle of each screen edge, for whatever places itself at an edge.
     engine::SceneObject* markers = Make("ScreenMarkers");

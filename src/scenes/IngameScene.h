@@ -12,6 +12,7 @@ inline constexpr const char* NOSE_LAYER_NAME = "Nose";  // its registered name
 inline constexpr int FACE_LAYER = 9;                    // the face around the nose, where tweezers can go
 inline constexpr const char* FACE_LAYER_NAME = "Face";  // its registered name
 inline constexpr float NOSE_RADIUS = 0.07f;             // the nose is a ball this big, world units
+inline constexpr const char* GIVE_UP_BUTTON = "GiveUpButton";  // the overlay's button that loses the level
 inline constexpr int NOSE_SPOTS = 9;                    // target positions on the nose: the middle and a ring
 
 void BuildIngameScene(engine::Scene& scene);  // builds every object of the level scene

@@ -11,13 +11,21 @@
 #include "gameplay/ToolEntity.h"
 #include "tasks/AcneEntity.h"
 #include "tasks/StripsTask.h"
+#include "ui/UIHandler.h"
+#include "ui/UIPage.h"
+#include "ui/UIShowUnlockTool.h"
 
 #include <engine/core/Input.h>
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
 #include <engine/device/Haptics.h>
+#include <engine/render/Camera.h>
+#include <engine/ui/Button.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/RectTransform.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -69,10 +77,29 @@ std::string ToolsWithoutTask(const LevelManager& manager) {
 Autoplay::Autoplay(engine::ScriptedInput& pointer, int levels, std::FILE* out)
     : m_pointer(pointer), m_out(out), m_levels(levels) {
     if (m_levels <= 0) m_finished = true;
+    // Every page that opens is logged, also one opened and hidden again within a frame.
+    UIHandler::s_onPageEnabled = [this](UIPage& page) {
+        if (m_finished) return;
+        const std::string& name = page.Object().Name();
+        if (name == m_lastPage) return;
+        m_lastPage = name;
+        std::fprintf(m_out, "page %s\n", name.c_str());
+        std::fflush(m_out);
+    };
 }
+
+Autoplay::~Autoplay() { UIHandler::s_onPageEnabled = nullptr; }
 
 void Autoplay::BeforeFrame() {
     if (m_finished) return;
+    if (TapThroughPages()) {
+        if (LevelManager* manager = LevelManager::I;
+            manager && manager->m_isGameFinished && m_manager.Get() == manager && !m_reported) {
+            EndLevel(*manager);
+        }
+        if (++m_waitFrames > MAX_WAIT_FRAMES) Fail(STATUS_FAILED, "stuck on the page " + m_frontPage);
+        return;
+    }
     LevelManager* manager = LevelManager::I;
     const bool inPlay = manager && manager->m_isGameStarted;
     if (inPlay && m_manager.Get() != manager) BeginLevel(*manager);
@@ -262,6 +289,89 @@ bool Autoplay::Peel(TaskEntity& task) {
     }
     MoveFinger(m_finger + engine::Vector2(0, -PEEL_STEP));
     if (!m_down) m_peeling = false;  // ran out of screen: start the peel again
+    return true;
+}
+
+namespace {
+
+// Buttons that move a player on, best first. The store rating and the video offers are never taken: a
+// player who just wants to go on skips them.
+constexpr const char* GO_ON_BUTTONS[] = {"ContinueButton", "NextButton",     "NoThanksButton", "ReplayButton",
+                                         "GotItButton",    "ExitButton",     "YesButton",      "BackButton",
+                                         "MainMenuButton", "SecondaryButton"};
+
+// Pages that close on a tap anywhere once their hint shows.
+bool ClosesOnTap(const std::string& page) { return page == "UIShowUnlockTool" || page == "UIUnlockTools"; }
+
+bool CentreOnScreen(const engine::Button& button, engine::Vector2& centre) {
+    const engine::RectTransform* rect = button.GetComponent<engine::RectTransform>();
+    if (!rect) return false;
+    const std::array<engine::Vector3, 4> corners = rect->WorldCorners();
+    engine::Vector3 middle = (corners[0] + corners[2]) * 0.5f;
+    const engine::Canvas* canvas = rect->GetCanvas();
+    if (const engine::Camera* camera = canvas ? canvas->EventCamera() : nullptr)
+        middle = camera->WorldToScreenPoint(middle);
+    centre = {middle.x, middle.y};
+    return OnScreen(centre);
+}
+
+}  // namespace
+
+bool Autoplay::TapThroughPages() {
+    UIHandler* handler = UIHandler::I();
+    UIPage* front = nullptr;
+    if (handler) {
+        for (UIPage* page : handler->ActivedMenus()) {
+            if (page && page->IsEnabled() && page->Object().ActiveInHierarchy()) {
+                front = page;
+                break;
+            }
+        }
+    }
+    if (!front) {
+        m_tapping = false;
+        return false;
+    }
+    const std::string name = front->Object().Name();
+    if (name != m_frontPage) {
+        m_frontPage = name;
+        m_tapPause = 0;
+    }
+    if (m_down && !m_tapping) Lift();  // a finger left down from play lets go first
+    if (m_tapping) {
+        m_pointer.Release();
+        m_down = false;
+        m_tapping = false;
+        m_tapPause = TAP_PAUSE_FRAMES;
+        return true;
+    }
+    if (m_tapPause > 0) {
+        --m_tapPause;
+        return true;
+    }
+    if (front->TransitionFactor() < PAGE_SHOWN) return true;
+
+    engine::Vector2 target{0};
+    bool found = false;
+    if (ClosesOnTap(name)) {
+        if (front->m_timer <= UIShowUnlockTool::HINT_DELAY) return true;
+        target = ScreenSize() * 0.5f;
+        found = true;
+    }
+    for (const char* wanted : GO_ON_BUTTONS) {
+        if (found) break;
+        for (const engine::Ref<engine::Button>& button : front->m_buttons) {
+            if (!button || button->Object().Name() != wanted || !button->IsInteractable()) continue;
+            if (CentreOnScreen(*button, target)) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) return true;  // nothing to take yet: the page is still working
+    m_pointer.Press(target);
+    m_down = true;
+    m_tapping = true;
     return true;
 }
 

@@ -3,7 +3,9 @@
 // the current task's targets and the tool's aim are on the screen and moves the finger to bring the tool
 // onto the next target and keep it there; with the tweezers it then drags the held plug out, and once a
 // pore strip is ready to peel it touches above the strip and pulls it down. It never calls a game
-// operation. It prints one line per level played.
+// operation. Between levels it taps through the pages as a player would: the button that goes on, or
+// anywhere on a page that closes on a tap. It prints one line per level played and one per page it
+// passes.
 
 #include <engine/core/Ref.h>
 #include <engine/math/Math.h>
@@ -29,8 +31,13 @@ public:
     static constexpr float PULL_STEP = 6;              // finger move per frame while pulling a plug, pixels
     static constexpr float PEEL_TOUCH_OFFSET = 120;    // the peel starts this far above the strip's middle
     static constexpr float PEEL_STEP = 10;             // finger move per frame while peeling, pixels
+    static constexpr int TAP_PAUSE_FRAMES = 20;        // frames between two taps on the same page
+    static constexpr float PAGE_SHOWN = 0.9f;          // a page is tapped once its fade is this far in
 
     Autoplay(engine::ScriptedInput& pointer, int levels, std::FILE* out);
+    ~Autoplay();  // stops logging pages
+    Autoplay(const Autoplay&) = delete;
+    Autoplay& operator=(const Autoplay&) = delete;
 
     void BeforeFrame();  // reads the level and queues this frame's finger step; call before every frame
     bool Finished() const { return m_finished; }  // every level played, or the bot gave up
@@ -48,6 +55,7 @@ private:
     bool Peel(TaskEntity& task);      // the peel gesture of a pore strip; false when there is nothing to peel
     void PullPlug(AcneEntity& held);  // drags a plug held by the tweezers away from its root
     void MoveFinger(engine::Vector2 to);  // one finger step; lifts when it would leave the screen
+    bool TapThroughPages();               // works the front page that takes touches; false when no page does
 
     engine::ScriptedInput& m_pointer;  // the finger the bot moves
     std::FILE* m_out;                  // where the level lines go
@@ -74,4 +82,8 @@ private:
     float m_gain = 1;                  // aim pixels per finger pixel, learnt while moving
     bool m_peeling = false;            // the finger is down on the strip for the peel
     engine::Vector2 m_pullDir{0};      // screen direction the held plug is dragged in
+    std::string m_lastPage;            // the page last printed
+    std::string m_frontPage;           // the front page that takes touches, being worked
+    bool m_tapping = false;            // a tap's press went down last frame
+    int m_tapPause = 0;                // frames left before the next tap
 };

@@ -3,9 +3,11 @@
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/BootScene.h"
+#include "scenes/GameInterface.h"
 #include "scenes/IngameScene.h"
 #include "startup/Autoplay.h"
 
+#include <engine/audio/AudioBackend.h>
 #include <engine/core/Engine.h>
 #include <engine/core/Input.h>
 #include <engine/core/Log.h>
@@ -40,6 +42,7 @@ std::filesystem::path ResourceRoot() {
 
 void RegisterGameScenes() {
     engine::SceneManager::Register(FIRST_SCENE, BuildBootScene);
+    engine::SceneManager::Register(LOADING_SCENE_NAME, BuildLoadingScene);
     engine::SceneManager::Register(LevelLoader::INGAME_SCENE, BuildIngameScene);
 }
 
@@ -79,21 +82,14 @@ int RunGame(const GameOptions& options) {
     {
         engine::ScriptedInput botPointer;  // outlives the engine that reads it
         engine::Engine engine;
+        engine::Audio::Start(options.headless);
         RegisterGameScenes();
-        // Until the boot and home pages exist, the game opens straight on a level.
-        engine::SceneManager::LoadScene(LevelLoader::INGAME_SCENE);
+        engine::SceneManager::LoadScene(FIRST_SCENE);
 
         std::optional<Autoplay> bot;
-        bool filledWinHook = false;
         if (options.autoplay) {
             engine.SetInputSource(&botPointer);
             bot.emplace(botPointer, *options.autoplay, stdout);
-            // Until the win page exists nothing starts the next level; this is what its continue button
-            // will do.
-            if (!LevelManager::s_hooks.winShowUnlockProgress) {
-                LevelManager::s_hooks.winShowUnlockProgress = [] { LevelLoader::Load(); };
-                filledWinHook = true;
-            }
         }
 
         std::signal(SIGINT, OnStopSignal);
@@ -123,10 +119,11 @@ int RunGame(const GameOptions& options) {
                 bot->Stop("stopped after " + std::to_string(bot->LevelsWon()) + " levels won");
             status = bot->ExitStatus();
         }
-        if (filledWinHook) LevelManager::s_hooks.winShowUnlockProgress = nullptr;
+        DisconnectGameInterface();  // the pages they reach go with the engine
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
     }
+    engine::Audio::Shutdown();
     engine::Haptics::Shutdown();  // lets go of a rumbling controller
     engine::Prefs::Install(nullptr);
     return status;

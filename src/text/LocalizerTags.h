@@ -85,6 +85,9 @@ inline constexpr std::string_view DOWNLOAD = "DOWNLOAD";            // cross-pro
 inline constexpr std::string_view FREE = "FREE";                    // cross-promotion: price badge
 inline constexpr std::string_view CLOSE = "CLOSE";                  // cross-promotion: close button
 
+// In-play overlay
+inline constexpr std::string_view GIVE_UP = "GIVE_UP";  // ends the level as lost
+
 // Every tag above, for the check that both tables hold each one. Add new tags here as well.
 inline constexpr std::array ALL = {
     MB_YES,
@@ -145,6 +148,7 @@ inline constexpr std::array ALL = {
     DOWNLOAD,
     FREE,
     CLOSE,
+    GIVE_UP,
 };
 
 }  // namespace LocalizerTags

@@ -23,10 +23,12 @@ testsupport::ProgramRun RunSnubble(const std::string& args) {
     return testsupport::RunProgram(SNUBBLE_BINARY_PATH, args, false);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix = "") {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
     return lines;
 }
 
@@ -41,7 +43,7 @@ TEST(AutoplayProgram, WinsThreeLevelsFromAnEmptyFolderAndBooksTheProgress) {
     const testsupport::ProgramRun run = RunSnubble("--headless --autoplay 3 --seed 1 --data-dir " +
                                                    testsupport::ShellQuote(dir.Path().string()));
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::vector<std::string> lines = Lines(run.output);
+    const std::vector<std::string> lines = Lines(run.output, "level ");
     ASSERT_EQ(lines.size(), 3u) << run.output;
     const char* starts[] = {"level 1 map 0 normal tools ThinSpin targets 2 frames ",
                             "level 2 map 0 normal tools ThinSpin targets 2 frames ",
@@ -64,7 +66,7 @@ TEST(AutoplayProgram, WinsTwentyFiveLevelsInWhichEveryToolKindIsPlayed) {
     const testsupport::ProgramRun run = RunSnubble("--headless --autoplay 25 --seed 1 --data-dir " +
                                                    testsupport::ShellQuote(dir.Path().string()));
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::vector<std::string> lines = Lines(run.output);
+    const std::vector<std::string> lines = Lines(run.output, "level ");
     ASSERT_EQ(lines.size(), 25u) << run.output;
     std::set<std::string> played;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -83,6 +85,38 @@ TEST(AutoplayProgram, WinsTwentyFiveLevelsInWhichEveryToolKindIsPlayed) {
     std::unique_ptr<engine::PreferenceStore> store = OpenStore(dir);
     ASSERT_TRUE(store);
     EXPECT_EQ(store->GetInt(UserData::LAST_LEVEL, -1), 25);
+}
+
+TEST(AutoplayProgram, PlaysThroughTheHomeWinAndUnlockPagesAndNamesEachPage) {
+    TempDir dir;
+    const testsupport::ProgramRun run = RunSnubble("--headless --autoplay 6 --seed 1 --data-dir " +
+                                                   testsupport::ShellQuote(dir.Path().string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(Lines(run.output, "level ").size(), 6u) << run.output;
+    // Each level opens on the home page and ends on the win page; the fourth win completes the strips,
+    // so the unlock page shows before the next home page.
+    std::vector<std::string> pagesOfLevel;
+    std::vector<std::vector<std::string>> levels;
+    for (const std::string& line : lines) {
+        if (line.rfind("page ", 0) == 0) pagesOfLevel.push_back(line.substr(5));
+        if (line.rfind("level ", 0) == 0) {
+            levels.push_back(pagesOfLevel);
+            pagesOfLevel.clear();
+        }
+    }
+    ASSERT_EQ(levels.size(), 6u);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        ASSERT_FALSE(levels[i].empty()) << run.output;
+        EXPECT_EQ(levels[i].back(), "UIHome");  // the level's own start
+    }
+    const std::string all = run.output;
+    EXPECT_NE(all.find("page UIWinNew"), std::string::npos) << all;
+    EXPECT_NE(all.find("page UIShowUnlockTool"), std::string::npos) << all;
+    std::unique_ptr<engine::PreferenceStore> store = OpenStore(dir);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt(UserData::LAST_LEVEL, -1), 6);
 }
 
 TEST(AutoplayProgram, TheSameSeedPlaysTheSameLevelsFrameForFrame) {

@@ -1,0 +1,131 @@
+// The start-up scenes: how long each stays, what the game loader starts once, and the splash watch.
+
+#include "gameplay/LevelLoader.h"
+#include "scenes/BootScene.h"
+#include "scenes/GameInterface.h"
+#include "scenes/IngameScene.h"
+#include "startup/GameApp.h"
+#include "startup/LoadingGame.h"
+#include "startup/SplashGoneDetector.h"
+#include "startup/TavFirstLoader.h"
+#include "startup/TavGameLoader.h"
+#include "support/EngineFixture.h"
+#include "support/RunProgram.h"
+#include "ui/UIHandler.h"
+
+#include <engine/core/Engine.h>
+#include <engine/core/Log.h>
+#include <engine/core/Scene.h>
+#include <engine/core/SceneObject.h>
+#include <engine/render/Texture.h>
+#include <engine/storage/PreferenceStore.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ActiveScene() {
+    engine::Scene* scene = engine::SceneManager::GetActiveScene();
+    return scene ? scene->Name() : "";
+}
+
+class BootTest : public testsupport::EngineTest {
+protected:
+    BootTest() {
+        engine::Screen::SetSize(540, 960);
+        m_store = engine::PreferenceStore::Open(m_folder.Path() / "prefs.db").store;
+        engine::Prefs::Install(m_store.get());
+        RegisterGameScenes();
+        LoadingGame::IsGameLoaded = false;
+    }
+    ~BootTest() override {
+        DisconnectGameInterface();
+        engine::Log::SetMinLevel(engine::LogLevel::Debug);
+        engine::Prefs::Install(nullptr);
+        LoadingGame::IsGameLoaded = false;
+    }
+
+    testsupport::TempDir m_folder;
+    std::unique_ptr<engine::PreferenceStore> m_store;
+};
+
+TEST_F(BootTest, TheFirstSceneStaysTwoFramesAndTheLoadingScreenAtLeastHalfASecond) {
+    engine::SceneManager::LoadScene(FIRST_SCENE);
+    // The loading scene comes in beside the first one, then the level scene replaces both.
+    std::vector<std::string> phases;
+    int firstFrames = 0, loadingFrames = 0;
+    for (int frame = 0; frame < 200 && ActiveScene() != LevelLoader::INGAME_SCENE; ++frame) {
+        Frames(1);
+        std::string now = ActiveScene();
+        if (engine::FindObjectOfType<LoadingGame>()) now = LOADING_SCENE_NAME;
+        if (phases.empty() || phases.back() != now) phases.push_back(now);
+        if (engine::FindObjectOfType<TavFirstLoader>() && now == FIRST_SCENE) ++firstFrames;
+        if (now == LOADING_SCENE_NAME) ++loadingFrames;
+    }
+    EXPECT_EQ(phases, (std::vector<std::string>{FIRST_SCENE, LOADING_SCENE_NAME, LevelLoader::INGAME_SCENE}));
+    // Two frames on screen, then the background load needs its frames to pass 0.815.
+    EXPECT_GE(firstFrames, 2);
+    EXPECT_GE(loadingFrames * testsupport::FRAME, LoadingGame::MIN_SHOW_TIME);
+    EXPECT_LE(loadingFrames * testsupport::FRAME,
+              LoadingGame::MIN_SHOW_TIME + 0.1f);  // no longer than needed
+    EXPECT_TRUE(LoadingGame::IsGameLoaded);
+    EXPECT_EQ(engine::Log::MinLevel(), engine::LogLevel::Warning);  // quiet, but errors still show
+}
+
+TEST_F(BootTest, EnteringTheLoadingSceneAgainMakesNoSecondInterfaceRoot) {
+    engine::SceneManager::LoadScene(LOADING_SCENE_NAME);
+    Frames(2);
+    ASSERT_NE(UIHandler::I(), nullptr);
+    const UIHandler* first = UIHandler::I();
+    ASSERT_NE(TavGameLoader::_i, nullptr);
+    Frames(60);
+    engine::SceneManager::LoadScene(LOADING_SCENE_NAME);
+    Frames(2);
+    EXPECT_EQ(UIHandler::I(), first);
+    EXPECT_EQ(engine::FindObjectsOfType<UIHandler>(true).size(), 1u);
+}
+
+TEST_F(BootTest, TheGameIconComesFromTheLiveLoaderOnly) {
+    EXPECT_EQ(TavGameLoader::GameIcon(), nullptr);
+    engine::SceneObject* loaderObj = engine::CreateObject("Loader");
+    auto* loader = loaderObj->AddComponent<TavGameLoader>();
+    loader->m_gameIcon = engine::Sprite::CreateBlank("Icon", {64, 64});
+    Frames(1);
+    EXPECT_EQ(TavGameLoader::GameIcon(), loader->m_gameIcon);
+    engine::Destroy(loaderObj);
+    Frames(1);
+    EXPECT_EQ(TavGameLoader::GameIcon(), nullptr);
+}
+
+TEST_F(BootTest, TheSplashWatchEndsOnAFullRedBottomCentrePixelOnly) {
+    struct Case {
+        engine::Color pixel;
+        bool gone;
+    };
+    const Case cases[] = {{{1.0f, 0.2f, 0.2f, 1}, true}, {{0.99f, 1, 1, 1}, false}, {{0, 0, 0, 1}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pixel.r << "," << c.pixel.g << "," << c.pixel.b);
+        // The screen as drawn: a render target of the screen's size, bottom-centre pixel as given.
+        auto screen = std::make_shared<engine::RenderTexture>("Screen", 540, 960);
+        screen->SetPixel(270, 0, c.pixel);
+        engine::RenderTexture::SetActive(screen);
+        engine::SceneObject* watcher = engine::CreateObject("Splash");
+        auto* detector = watcher->AddComponent<SplashGoneDetector>();
+        int told = 0;
+        detector->onSplashScreenHidden.push_back([&told] { ++told; });
+        Frames(5);
+        EXPECT_EQ(told, c.gone ? 1 : 0);
+        screen->SetPixel(270, 0, {1, 1, 1, 1});
+        Frames(2);
+        EXPECT_EQ(told, 1);  // sampling went on until the splash went, and then told once
+        engine::RenderTexture::SetActive(nullptr);
+        engine::Destroy(watcher);
+        Frames(1);
+    }
+}
+
+}  // namespace
