@@ -167,16 +167,21 @@ int UIPage::SortingOrderSort(const UIPage* m1, const UIPage* m2) {
 }
 
 void UIPage::Update() {
+    // The fade runs on real time: the same curve as smoothing over scaled time with a scaled smoothing
+    // time, but a page opened while the game clock is stopped (the rating prompt) still appears.
     const float dt = engine::Time::DeltaTime();
-    const float smoothTime = m_fSmoothDampTime * engine::Time::TimeScale();
+    const float realDt = engine::Time::UnscaledDeltaTime();
+    const float smoothTime = m_fSmoothDampTime;
     if (IsEnabled()) {
-        m_fTransitionFactor = engine::math::SmoothDamp(m_fTransitionFactor, 1, m_fVelocity, smoothTime, dt);
+        m_fTransitionFactor =
+            engine::math::SmoothDamp(m_fTransitionFactor, 1, m_fVelocity, smoothTime, realDt);
         if (m_fTransitionFactor > SHOWN_FOR_BACK_KEY && !m_dontUseRaycaster &&
             engine::Input::GetBackKeyDown()) {
             OnBackButtonDown();
         }
     } else {
-        m_fTransitionFactor = engine::math::SmoothDamp(m_fTransitionFactor, 0, m_fVelocity, smoothTime, dt);
+        m_fTransitionFactor =
+            engine::math::SmoothDamp(m_fTransitionFactor, 0, m_fVelocity, smoothTime, realDt);
         if (m_fTransitionFactor < GONE_FACTOR) Show(false);
     }
     if (m_canvasGroup) m_canvasGroup->SetAlpha(m_fTransitionFactor);

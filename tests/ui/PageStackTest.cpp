@@ -303,3 +303,19 @@ TEST_F(PageStack, ASecondRegistryRemovesItself) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageStack, APageOpenedWhileTheClockIsStoppedStillFadesInAndOutOnRealTime) {
+    engine::Time::SetTimeScale(0);
+    handler->GotoMenu<PageA>();
+    Frames(30);
+    UIPage* page = handler->GetMenu<PageA>();
+    EXPECT_GT(page->TransitionFactor(), 0.9f);
+    handler->PopMenu();
+    Frames(60);
+    EXPECT_FALSE(page->Object().ActiveSelf());  // faded out and hidden
+    engine::Time::SetTimeScale(1);
+}
+
+}  // namespace
