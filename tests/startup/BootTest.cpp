@@ -1,5 +1,6 @@
 // The start-up scenes: how long each stays, what the game loader starts once, and the splash watch.
 
+#include "data/TavMusicSave.h"
 #include "gameplay/LevelLoader.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameInterface.h"
@@ -9,10 +10,13 @@
 #include "startup/SplashGoneDetector.h"
 #include "startup/TavFirstLoader.h"
 #include "startup/TavGameLoader.h"
+#include "startup/TavLogoHandler.h"
 #include "support/EngineFixture.h"
 #include "support/RunProgram.h"
 #include "ui/UIHandler.h"
 
+#include <engine/audio/AudioClip.h>
+#include <engine/audio/AudioSource.h>
 #include <engine/core/Engine.h>
 #include <engine/core/Log.h>
 #include <engine/core/Scene.h>
@@ -99,6 +103,30 @@ TEST_F(BootTest, TheGameIconComesFromTheLiveLoaderOnly) {
     engine::Destroy(loaderObj);
     Frames(1);
     EXPECT_EQ(TavGameLoader::GameIcon(), nullptr);
+}
+
+TEST_F(BootTest, TheLogoFadesIntoTheNextSceneAndItsJingleFollowsTheSoundSwitch) {
+    for (bool soundOn : {true, false}) {
+        SCOPED_TRACE(soundOn ? "sound on" : "sound off");
+        TavMusicSave::SoundIsOn = soundOn;
+        engine::SceneManager::Register("LogoScene", [](engine::Scene&) {
+            engine::SceneObject* logo = engine::CreateObject("Logo");
+            auto* jingle = logo->AddComponent<engine::AudioSource>();
+            jingle->SetPlayOnAwake(false);  // the logo decides
+            jingle->SetClip(
+                engine::AudioClip::FromSamples("Jingle", std::vector<float>(22050, 0.0f), 1, 22050));
+            logo->AddComponent<VelmoraLogo>();
+            logo->AddComponent<TavLogoHandler>()->m_nextScene = LevelLoader::INGAME_SCENE;
+        });
+        engine::SceneManager::LoadScene("LogoScene");
+        Frames(1);
+        const engine::SceneObject* logo = engine::Engine::Get().FindObject("Logo");
+        ASSERT_NE(logo, nullptr);
+        EXPECT_EQ(logo->GetComponent<engine::AudioSource>()->IsPlaying(), soundOn);
+        for (int frame = 0; frame < 300 && ActiveScene() != LevelLoader::INGAME_SCENE; ++frame) Frames(1);
+        EXPECT_EQ(ActiveScene(), LevelLoader::INGAME_SCENE);
+    }
+    TavMusicSave::SoundIsOn = true;
 }
 
 TEST_F(BootTest, TheSplashWatchEndsOnAFullRedBottomCentrePixelOnly) {

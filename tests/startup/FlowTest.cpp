@@ -1,0 +1,127 @@
+// The game's whole flow in one process, from the first scene through the pages, with the scripted pointer
+// tapping the real buttons through the event system.
+
+#include "data/UserData.h"
+#include "gameplay/LevelLoader.h"
+#include "gameplay/LevelManager.h"
+#include "scenes/BootScene.h"
+#include "scenes/GameInterface.h"
+#include "scenes/IngameScene.h"
+#include "startup/GameApp.h"
+#include "support/EngineFixture.h"
+#include "support/RunProgram.h"
+#include "ui/UIHandler.h"
+#include "ui/UIResultPages.h"
+#include "ui/UITavRatePopup.h"
+
+#include <engine/core/Engine.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Time.h>
+#include <engine/core/Transform.h>
+#include <engine/device/Haptics.h>
+#include <engine/storage/PreferenceStore.h>
+#include <engine/ui/Button.h>
+#include <engine/ui/RectTransform.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class FlowTest : public testsupport::EngineTest {
+protected:
+    FlowTest() {
+        engine::Screen::SetSize(540, 960);
+        m_store = engine::PreferenceStore::Open(m_folder.Path() / "prefs.db").store;
+        engine::Prefs::Install(m_store.get());
+        engine::Haptics::SetBackend(&m_haptics);
+        RegisterGameScenes();
+        engine::SceneManager::LoadScene(FIRST_SCENE);
+    }
+    ~FlowTest() override {
+        DisconnectGameInterface();
+        engine::Time::SetTimeScale(1);
+        engine::Haptics::SetBackend(nullptr);
+        engine::Prefs::Install(nullptr);
+        UserData::ResetCache();
+    }
+
+    // Runs frames until the condition holds; false when it never does within the limit.
+    bool RunUntil(const std::function<bool()>& condition, int maxFrames = 60 * 20) {
+        for (int frame = 0; frame < maxFrames; ++frame) {
+            if (condition()) return true;
+            Frames(1);
+        }
+        return condition();
+    }
+
+    static bool InPlay() {
+        const LevelManager* level = LevelManager::I;
+        return level && level->m_isGameStarted && !level->m_isGameFinished;
+    }
+
+    // Press and release on a button's middle, as a finger tap.
+    void Tap(const engine::Button& button) {
+        const auto corners = button.GetComponent<engine::RectTransform>()->WorldCorners();
+        const engine::Vector3 middle = (corners[0] + corners[2]) * 0.5f;
+        pointer.Press({middle.x, middle.y});
+        Frames(1);
+        pointer.Release();
+        Frames(1);
+    }
+
+    static engine::Button* FindButton(const char* name) {
+        for (engine::Button* button : engine::FindObjectsOfType<engine::Button>()) {
+            if (button->Object().Name() == name) return button;
+        }
+        return nullptr;
+    }
+
+    testsupport::TempDir m_folder;
+    std::unique_ptr<engine::PreferenceStore> m_store;
+    engine::RecordingHapticBackend m_haptics;
+};
+
+TEST_F(FlowTest, GivingUpShowsTheLosePageAndReplayPlaysTheSameLevelAgain) {
+    ASSERT_TRUE(RunUntil(InPlay));
+    const LevelManager* first = LevelManager::I;
+    engine::Button* giveUp = FindButton(GIVE_UP_BUTTON);
+    ASSERT_NE(giveUp, nullptr);
+    Tap(*giveUp);
+    ASSERT_TRUE(LevelManager::I->m_isGameFinished);
+    EXPECT_FALSE(LevelManager::I->m_isWin);
+
+    UIHandler* pages = UIHandler::I();
+    ASSERT_NE(pages, nullptr);
+    Frames(20);  // a third of a second: not yet
+    EXPECT_FALSE(pages->IsMenuEnabled(typeid(UILose)));
+    ASSERT_TRUE(RunUntil([&] { return pages->IsMenuEnabled(typeid(UILose)); }, 30));
+    ASSERT_TRUE(RunUntil([&] { return pages->GetMenu<UILose>()->TransitionFactor() > 0.9f; }, 60));
+
+    engine::Button* replay = FindButton("ReplayButton");
+    ASSERT_NE(replay, nullptr);
+    Tap(*replay);
+    ASSERT_TRUE(RunUntil([&] { return InPlay() && LevelManager::I != first; }));
+    EXPECT_EQ(UserData::GetLastLevel(), 0);                            // the same level, nothing booked
+    EXPECT_EQ(engine::FindObjectsOfType<UIHandler>(true).size(), 1u);  // the one interface survived
+}
+
+TEST_F(FlowTest, TheRatingPromptStopsTheClockUntilItIsAnswered) {
+    ASSERT_TRUE(RunUntil(InPlay));
+    UITavRatePopup::RateCount = 0;  // a new run of the game
+    // The prompt counts its chances: the first passes, the second asks.
+    EXPECT_FALSE(UITavRatePopup::ShowRatePopup());
+    ASSERT_TRUE(UITavRatePopup::ShowRatePopup());
+    EXPECT_EQ(engine::Time::TimeScale(), 0);
+    Frames(30);
+    engine::Button* yes = FindButton("YesButton");
+    ASSERT_NE(yes, nullptr);
+    ASSERT_TRUE(yes->Object().ActiveInHierarchy());
+    Tap(*yes);
+    Frames(2);
+    EXPECT_EQ(engine::Time::TimeScale(), 1);
+}
+
+}  // namespace
