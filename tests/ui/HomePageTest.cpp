@@ -82,12 +82,12 @@ TEST_F(HomePage, OpeningTheHomePageRebuildsTheMapFromTheCurrentProgress) {
     UserData::SetLevelIndex(1);
     Open();
     const UITournamentProgressNew& map = *home->m_levelProgression;
-    EXPECT_EQ(NodeLooks(map), "FC" + std::string(static_cast<size_t>(levels - 2), 'L'));
+    EXPECT_EQ(NodeLooks(map), std::string("FC").append(static_cast<size_t>(levels - 2), 'L'));
 
     handler->HideAllMenus();
     UserData::SetLevelIndex(0);
     Open();
-    EXPECT_EQ(NodeLooks(map), "C" + std::string(static_cast<size_t>(levels - 1), 'L'))
+    EXPECT_EQ(NodeLooks(map), std::string("C").append(static_cast<size_t>(levels - 1), 'L'))
         << "a second opening rebuilds the map, with no node left over from the first";
     EXPECT_EQ(map.m_nodeHolder->GetTransform().ChildCount(), levels);
 }
