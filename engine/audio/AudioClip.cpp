@@ -52,26 +52,6 @@ int16_t ReadSample(const unsigned char* p, uint16_t format, int bits) {
     }
 }
 
-bool IsSafeResourcePath(std::string_view path) {
-    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-    const std::filesystem::path relative(path);
-    if (relative.is_absolute() || relative.has_root_path()) return false;
-    for (const std::filesystem::path& part : relative) {
-        if (part == "..") return false;
-    }
-    return true;
-}
-
-std::optional<std::string> ReadFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
 std::string LastPart(std::string_view path) {
     const size_t slash = path.find_last_of("/\\");
     std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -196,20 +176,17 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, const std::v
 
 std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path) {
     std::string name = LastPart(path);
-    if (!IsSafeResourcePath(path)) {
+    if (!Resources::IsSafePath(path)) {
         Log::Warning(TAG, "refused sound path '" + std::string(path) +
                               "': it must stay inside the resources; it plays silent");
         return Silent(std::move(name));
     }
-    const std::filesystem::path base = Resources::Root() / std::filesystem::path(path);
-    const std::filesystem::path candidates[] = {std::filesystem::path(base.string() + ".wav"), base};
-    for (const std::filesystem::path& candidate : candidates) {
-        const std::optional<std::string> bytes = ReadFile(candidate);
-        if (!bytes) continue;
-        DecodeResult decoded = DecodeWav(*bytes);
+    if (const std::optional<std::filesystem::path> file = Resources::Find(path, {".wav", ""})) {
+        const std::optional<std::string> bytes = Resources::ReadFile(*file);
+        DecodeResult decoded = bytes ? DecodeWav(*bytes) : DecodeResult{std::nullopt, "it cannot be read"};
         if (!decoded.sound) {
-            Log::Warning(TAG, "cannot read sound " + candidate.string() + " (" + decoded.error +
-                                  "); it plays silent");
+            Log::Warning(TAG,
+                         "cannot read sound " + file->string() + " (" + decoded.error + "); it plays silent");
             return Silent(std::move(name));
         }
         return std::make_shared<AudioClip>(std::move(name), std::move(*decoded.sound));

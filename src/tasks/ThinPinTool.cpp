@@ -68,19 +68,7 @@ void ThinPinTool::OnUpdate() {
     if (m_holder) m_holder->SetLocalPosition(m_holder->LocalPosition() + engine::Vector3(d.x, d.y, 0));
     if (m_targetHandler) m_targetHandler->OnUpdate(true);
 
-    const bool fullIn = !m_movHelper || m_movHelper->IsFullIn();
-    engine::Camera* camera = engine::Camera::Main();
-    if (fullIn && camera && m_targetMarker && m_thinPinHolder) {
-        const engine::Vector3 screen = LevelManager::GetScreenPos(m_targetMarker->Position());
-        engine::RaycastHit hit;
-        if (engine::Physics::Raycast(camera->ScreenPointToRay(screen), hit, TIP_RAY_LENGTH, m_layerMask)) {
-            m_thinPinHolder->SetPosition(hit.point);
-            m_thinPinHolder->SetForward(-hit.normal);
-            engine::Vector3 euler = m_thinPinHolder->LocalEulerAngles();
-            euler.z -= TIP_ROLL_OFFSET;
-            m_thinPinHolder->SetLocalEulerAngles(euler);
-        }
-    }
+    PlaceTipOnSurface();
 
     if (m_thinPinHolderGraphics) {
         engine::Vector3 local = m_thinPinHolderGraphics->LocalPosition();
@@ -90,6 +78,20 @@ void ThinPinTool::OnUpdate() {
         local.z += Tav::Math::StepToDesiredValue(local.z, desired, rate * dt);
         m_thinPinHolderGraphics->SetLocalPosition(local);
     }
+}
+
+void ThinPinTool::PlaceTipOnSurface() {
+    if (m_movHelper && !m_movHelper->IsFullIn()) return;
+    engine::Camera* camera = engine::Camera::Main();
+    if (!camera || !m_targetMarker || !m_thinPinHolder) return;
+    const engine::Vector3 screen = LevelManager::GetScreenPos(m_targetMarker->Position());
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(camera->ScreenPointToRay(screen), hit, TIP_RAY_LENGTH, m_layerMask)) return;
+    m_thinPinHolder->SetPosition(hit.point);
+    m_thinPinHolder->SetForward(-hit.normal);
+    engine::Vector3 euler = m_thinPinHolder->LocalEulerAngles();
+    euler.z -= TIP_ROLL_OFFSET;
+    m_thinPinHolder->SetLocalEulerAngles(euler);
 }
 
 bool ThinPinTool::CheckTarget(AcneEntity* target) {

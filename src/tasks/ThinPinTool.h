@@ -41,4 +41,7 @@ public:
 
 protected:
     void Awake() override;  // creates a screen touch control on the target marker's depth
+    // Once the tool has slid fully in: the pin holder on the surface under the aim's screen point (the
+    // ray's layers), pointing into it.
+    void PlaceTipOnSurface();
 };

@@ -17,10 +17,6 @@
 #include <engine/render/Animator.h>
 #include <engine/render/Camera.h>
 
-namespace {
-constexpr float TIP_ROLL_OFFSET = 90;  // the tip graphics lie rotated a quarter turn, degrees
-}  // namespace
-
 void TweezersTool::Awake() {
     ThinPinTool::Awake();
     OnStopped();
@@ -44,19 +40,7 @@ void TweezersTool::OnUpdate() {
     if (m_holder) m_holder->SetLocalPosition(m_holder->LocalPosition() + engine::Vector3(d.x, d.y, 0));
     if (m_targetHandler) m_targetHandler->OnUpdate(true);
 
-    const bool fullIn = !m_movHelper || m_movHelper->IsFullIn();
-    engine::Camera* camera = engine::Camera::Main();
-    if (fullIn && camera && m_targetMarker && m_thinPinHolder) {
-        const engine::Vector3 screen = LevelManager::GetScreenPos(m_targetMarker->Position());
-        engine::RaycastHit hit;
-        if (engine::Physics::Raycast(camera->ScreenPointToRay(screen), hit, TIP_RAY_LENGTH, m_layerMask)) {
-            m_thinPinHolder->SetPosition(hit.point);
-            m_thinPinHolder->SetForward(-hit.normal);
-            engine::Vector3 euler = m_thinPinHolder->LocalEulerAngles();
-            euler.z -= TIP_ROLL_OFFSET;
-            m_thinPinHolder->SetLocalEulerAngles(euler);
-        }
-    }
+    PlaceTipOnSurface();
 
     if (m_thinPinHolderGraphics) {
         // While a plug is held the tips stay back; the plug is pulled by the hinge, not pushed.
