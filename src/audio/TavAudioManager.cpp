@@ -1,5 +1,6 @@
 #include "audio/TavAudioManager.h"
 
+#include "art/Sounds.h"
 #include "data/TavMusicSave.h"
 
 #include <engine/audio/AudioClip.h>
@@ -12,20 +13,6 @@
 
 namespace Tav {
 namespace {
-
-// The game's named sounds; the menus' click needs "Click", the button helper "click".
-struct DefaultSound {
-    const char* name;
-    float volume;
-    float volumeVariance;
-    float pitch;
-    float pitchVariance;
-};
-
-constexpr DefaultSound DEFAULT_SOUNDS[] = {
-    {"Click", 1.0f, 0.0f, 1.0f, 0.0f},
-    {"click", 1.0f, 0.0f, 1.0f, 0.0f},
-};
 
 constexpr int RANDOM_DRAW_RANGE = 1000000;  // PlayRandom's draw, reduced modulo the count
 
@@ -101,20 +88,7 @@ SoundDesc* TavAudioManager::Find(const std::string& sound) {
     return it == sounds.end() ? nullptr : &*it;
 }
 
-std::vector<SoundDesc> TavAudioManager::DefaultSounds() {
-    std::vector<SoundDesc> table;
-    for (const DefaultSound& d : DEFAULT_SOUNDS) {
-        SoundDesc entry;
-        entry.name = d.name;
-        entry.clip = engine::AudioClip::Load(std::string(SOUND_FOLDER) + "/" + d.name);
-        entry.volume = d.volume;
-        entry.volumeVariance = d.volumeVariance;
-        entry.pitch = d.pitch;
-        entry.pitchVariance = d.pitchVariance;
-        table.push_back(std::move(entry));
-    }
-    return table;
-}
+std::vector<SoundDesc> TavAudioManager::DefaultSounds() { return GameSounds(); }
 
 void TavAudioManager::HookSoundSwitch() {
     TavMusicSave::SetListenerPause([](bool paused) { engine::AudioListener::SetPause(paused); });

@@ -43,7 +43,7 @@ public:
     SoundDesc* PlayEntry(const std::string& sound, float factor, float delay, bool loop);
     SoundDesc* Find(const std::string& sound);  // first entry of that exact name, or nullptr
 
-    // The game's sounds, each loaded from the sound folder (silent while its file is missing).
+    // The game's sounds, made in code (see art/Sounds.h).
     static std::vector<SoundDesc> DefaultSounds();
     // Lets the sound switch pause the listener, and applies the switch's current pause at once.
     static void HookSoundSwitch();

@@ -1,5 +1,7 @@
 #include "gameplay/LevelManager.h"
 
+#include "art/Sounds.h"
+#include "audio/TavAudioManager.h"
 #include "data/UserData.h"
 #include "effects/CombineEffect.h"
 #include "framework/TavHelper.h"
@@ -117,6 +119,7 @@ void LevelManager::EndGame(bool isWin) {
         const std::string levelId = UserData::BookWin(Randomizer::GetLevelNumber(Randomizer::CURRENT));
         if (s_hooks.logLevel) s_hooks.logLevel(levelId);
         if (CombineEffect* effect = m_winEffect.Get()) effect->Play();
+        Tav::TavAudioManager::Play(Tav::SOUND_WIN, 1, 0, false);
     }
     // On a win the id is read after the counters moved, so it carries the new level count.
     if (s_hooks.logLevelEvent) s_hooks.logLevelEvent(UserData::GetFBLevelID(), isWin);

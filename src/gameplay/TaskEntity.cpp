@@ -1,5 +1,7 @@
 #include "gameplay/TaskEntity.h"
 
+#include "art/Sounds.h"
+#include "audio/TavAudioManager.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/Randomizer.h"
 #include "tasks/AcneEntity.h"
@@ -91,8 +93,10 @@ bool TaskEntity::OnUpdate(LevelEntity* levelEntity) {
         hit->SetSelected();
         engine::Haptics::Pulse(engine::HapticType::Medium);
     }
+    if (Tav::SoundBeat(Tav::SQUEEZE_INTERVAL)) Tav::TavAudioManager::Play(Tav::SOUND_SQUEEZE, 1, 0, false);
     if (!hit->AddDelta(engine::Time::DeltaTime())) return true;
     hit->SetFinish();
+    Tav::TavAudioManager::Play(Tav::SOUND_POP, 1, 0, false);
     m_currList.erase(std::find(m_currList.begin(), m_currList.end(), hit));
     engine::Haptics::Pulse(engine::HapticType::Default);
     return true;

@@ -1,5 +1,7 @@
 #include "tasks/ShaversTask.h"
 
+#include "art/Sounds.h"
+#include "audio/TavAudioManager.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
 #include "gameplay/LevelEntity.h"
@@ -18,6 +20,8 @@ bool ShaversTask::OnUpdate(LevelEntity* levelEntity) {
             m_currList.erase(m_currList.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
+    if (tool && tool->IsToolReady() && Tav::SoundBeat(Tav::SHAVE_INTERVAL))
+        Tav::TavAudioManager::Play(Tav::SOUND_SHAVE, 1, 0, false);
     // While the shaver is ready and held, the tool itself shows the face moving with it.
     if (!tool || !tool->IsToolReady()) {
         if (levelEntity && levelEntity->m_character) {

@@ -1,5 +1,7 @@
 #include "tasks/StripsTask.h"
 
+#include "art/Sounds.h"
+#include "audio/TavAudioManager.h"
 #include "framework/TavHelper.h"
 #include "framework/TavMath.h"
 #include "gameplay/Character.h"
@@ -165,6 +167,7 @@ void StripsTask::UpdatePeel() {
             SetHeadState(m_levelOwned, Head::STATE::PAIN);
             if (h <= PEEL_END_X) {
                 m_isStripsEnd = true;
+                Tav::TavAudioManager::Play(Tav::SOUND_PEEL, 1, 0, false);
                 StartSequence(OnEndFlip());
             }
         } else {

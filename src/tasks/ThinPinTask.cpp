@@ -1,5 +1,7 @@
 #include "tasks/ThinPinTask.h"
 
+#include "art/Sounds.h"
+#include "audio/TavAudioManager.h"
 #include "effects/CombineEffect.h"
 #include "gameplay/CameraFollow.h"
 #include "gameplay/Character.h"
@@ -52,9 +54,11 @@ bool ThinPinTask::OnUpdate(LevelEntity* levelEntity) {
         engine::Haptics::Pulse(engine::HapticType::Medium);
     }
     SetHeadState(levelEntity, Head::STATE::PAIN);
+    if (Tav::SoundBeat(Tav::SQUEEZE_INTERVAL)) Tav::TavAudioManager::Play(Tav::SOUND_SQUEEZE, 1, 0, false);
     if (!found->AddDelta(engine::Time::DeltaTime())) return true;
 
     found->SetFinish();
+    Tav::TavAudioManager::Play(Tav::SOUND_POP, 1, 0, false);
     if (m_acneFinishEffect) {
         engine::Transform& targetTransform = found->GetTransform();
         m_acneFinishEffect->Play(engine::Vector3(0), &targetTransform);

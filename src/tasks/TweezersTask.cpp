@@ -1,5 +1,7 @@
 #include "tasks/TweezersTask.h"
 
+#include "art/Sounds.h"
+#include "audio/TavAudioManager.h"
 #include "effects/CombineEffect.h"
 #include "gameplay/CameraFollow.h"
 #include "gameplay/Character.h"
@@ -50,6 +52,8 @@ bool TweezersTask::OnUpdate(LevelEntity* levelEntity) {
         const engine::Rigidbody* end = m_currLongBlackheads->m_endRgBody;
         const float len = end ? glm::distance(end->Position(), m_currLongBlackheads->GetPos()) : 0;
         SetHeadState(levelEntity, Head::STATE::PAIN);
+        if (Tav::SoundBeat(Tav::SQUEEZE_INTERVAL))
+            Tav::TavAudioManager::Play(Tav::SOUND_SQUEEZE, 1, 0, false);
         if (len - m_oldLen >= PULSE_STRETCH) {
             engine::Haptics::Pulse(engine::HapticType::Medium);
             m_oldLen = len;
@@ -86,6 +90,7 @@ bool TweezersTask::OnUpdate(LevelEntity* levelEntity) {
 void TweezersTask::PullOut(LevelEntity* levelEntity) {
     LongBlackheads* plug = m_currLongBlackheads;
     plug->SetFinish();
+    Tav::TavAudioManager::Play(Tav::SOUND_POP, 1, 0, false);
     if (m_acneFinishEffect) {
         engine::Transform& plugTransform = plug->GetTransform();
         m_acneFinishEffect->Stop(false);

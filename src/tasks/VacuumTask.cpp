@@ -1,5 +1,7 @@
 #include "tasks/VacuumTask.h"
 
+#include "art/Sounds.h"
+#include "audio/TavAudioManager.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
 #include "gameplay/LevelEntity.h"
@@ -33,6 +35,7 @@ bool VacuumTask::OnUpdate(LevelEntity* levelEntity) {
     ToolEntity* tool = levelEntity ? levelEntity->GetCurrTool() : nullptr;
     const float dt = engine::Time::DeltaTime();
     bool underTip = false;
+    const size_t targetsBefore = m_currList.size();
     if (tool) {
         for (size_t i = m_currList.size(); i-- > 0;) {
             AcneEntity* acne = m_currList[i];
@@ -44,9 +47,13 @@ bool VacuumTask::OnUpdate(LevelEntity* levelEntity) {
             m_currList.erase(m_currList.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
+    // One pop a frame, however many targets went at once.
+    if (m_currList.size() < targetsBefore) Tav::TavAudioManager::Play(Tav::SOUND_POP, 1, 0, false);
 
     if (underTip) {
         SetHeadState(levelEntity, Head::STATE::PAIN);
+        if (Tav::SoundBeat(Tav::SUCTION_INTERVAL))
+            Tav::TavAudioManager::Play(Tav::SOUND_SUCTION, 1, 0, false);
         m_stateTimer += dt;
         if (m_stateTimer >= PULSE_TIME) {
             m_stateTimer = 0;

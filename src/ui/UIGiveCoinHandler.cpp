@@ -1,5 +1,7 @@
 #include "ui/UIGiveCoinHandler.h"
 
+#include "art/Sounds.h"
+#include "audio/TavAudioManager.h"
 #include "data/UserData.h"
 #include "effects/CombineEffect.h"
 #include "framework/TavMath.h"
@@ -137,6 +139,7 @@ void UIGiveCoinHandler::Update() {
         anyArrived = true;
     }
     if (anyArrived) {
+        Tav::TavAudioManager::Play(Tav::SOUND_COIN, 1, 0, false);
         if (CombineEffect* effect = m_effect.Get()) {
             effect->Stop(false);
             effect->Play();

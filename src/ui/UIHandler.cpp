@@ -1,5 +1,7 @@
 #include "ui/UIHandler.h"
 
+#include "art/Sounds.h"
+#include "audio/TavAudioManager.h"
 #include "data/TavMusicSave.h"
 #include "ui/UIPage.h"
 
@@ -211,6 +213,7 @@ void UIHandler::Forget(UIPage* page) {
 void UIHandler::ButtonClicked() {
     UIHandler* handler = I();
     if (!handler || !handler->m_audio || !TavMusicSave::SoundIsOn) return;
+    Tav::TavAudioManager::Play(Tav::SOUND_CLICK, 1, 0, false);
     handler->m_audio->Play();
 }
 

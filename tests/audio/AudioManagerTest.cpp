@@ -364,20 +364,22 @@ TEST_F(AudioManagerTest, TheSoundSwitchPausesTheListenerOnceAManagerExists) {
     engine::Prefs::Install(nullptr);
 }
 
-TEST_F(AudioManagerTest, AnEmptyTableGetsTheGameSoundsWhichPlaySilentWhileTheirFilesAreMissing) {
+TEST_F(AudioManagerTest, AnEmptyTableGetsTheGameSoundsMadeInCodeWithoutReadingAFile) {
     testsupport::TempDir folder;
     const std::filesystem::path oldRoot = engine::Resources::Root();
-    engine::Resources::SetRoot(folder.Path());
+    engine::Resources::SetRoot(folder.Path());  // an empty resource folder: nothing to load
     testsupport::LogCapture log(engine::LogLevel::Debug);
     TavAudioManager* manager = MakeManager({});
     engine::Resources::SetRoot(oldRoot);
 
     ASSERT_NE(manager->Find("Click"), nullptr);
     ASSERT_NE(manager->Find("click"), nullptr);
-    EXPECT_TRUE(manager->Find("Click")->clip->IsSilent());
-    EXPECT_EQ(log.Count(std::nullopt, "Sounds/Click"), 1);
-    EXPECT_EQ(log.Count(std::nullopt, "Sounds/click"), 1);
-    EXPECT_EQ(static_cast<size_t>(log.Count(std::nullopt, "silent")), manager->sounds.size());
+    for (const Tav::SoundDesc& sound : manager->sounds) {
+        SCOPED_TRACE(sound.name);
+        ASSERT_TRUE(sound.clip);
+        EXPECT_FALSE(sound.clip->IsSilent());
+    }
+    EXPECT_EQ(log.Count(std::nullopt, "silent"), 0);
 
     Tav::TavSoundManager::Click();
     TavAudioManager::ButtonClicked();
