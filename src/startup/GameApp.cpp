@@ -14,6 +14,9 @@
 #include <engine/core/Random.h>
 #include <engine/device/Device.h>
 #include <engine/device/Haptics.h>
+#include <engine/render/gl/GLRenderer.h>
+#include <engine/render/gl/Screenshot.h>
+#include <engine/render/gl/Window.h>
 #include <engine/storage/DataFolder.h>
 #include <engine/storage/PreferenceStore.h>
 #include <engine/storage/Resources.h>
@@ -23,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -72,16 +76,35 @@ int RunGame(const GameOptions& options) {
         engine::Device::SetLanguageOverride(engine::Device::ParseLanguageCode(*options.lang));
     }
 
-    const bool windowed = !options.headless;
-    if (windowed) {
-        std::fprintf(stdout, "snubble: this build has no window yet; running headless%s\n",
-                     options.frames ? "" : " (Ctrl-C to stop)");
-    }
-
     int status = 0;
     {
+        // The window (and its GL context) outlives the engine and the renderer that draw into it.
+        std::unique_ptr<engine::Window> window;
+        if (!options.headless) {
+            engine::Window::OpenResult opened = engine::Window::Open();
+            if (opened.window) {
+                window = std::move(opened.window);
+            } else {
+                std::fprintf(stdout, "snubble: no window: %s; running headless%s\n", opened.error.c_str(),
+                             options.frames ? "" : " (Ctrl-C to stop)");
+            }
+        }
+        if (options.screenshot && !window)
+            std::fprintf(stdout, "snubble: --screenshot needs a window; no screenshot will be written\n");
+
         engine::ScriptedInput botPointer;  // outlives the engine that reads it
-        engine::Engine engine;
+        engine::EngineConfig config;
+        if (window) {
+            config.screenWidth = window->DrawableWidth();
+            config.screenHeight = window->DrawableHeight();
+        }
+        engine::Engine engine(config);
+        std::unique_ptr<engine::GLRenderer> renderer;
+        if (window) {
+            engine::Screen::SetSize(window->DrawableWidth(), window->DrawableHeight());
+            engine.SetInputSource(&window->Input());
+            renderer = std::make_unique<engine::GLRenderer>(engine);
+        }
         engine::Audio::Start(options.headless);
         RegisterGameScenes();
         engine::SceneManager::LoadScene(FIRST_SCENE);
@@ -106,8 +129,21 @@ int RunGame(const GameOptions& options) {
                               " levels won");
                 break;
             }
+            if (window) {
+                window->PollEvents();  // the bot's pointer, when it plays, stays the input source
+                if (window->CloseRequested()) break;
+            }
             if (bot) bot->BeforeFrame();
             engine.RunFrame(FRAME);
+            if (window) {
+                // Read back before the swap: afterwards the back buffer's contents are undefined.
+                if (window->TakeScreenshotRequest())
+                    engine::SaveScreenshot(engine::NextScreenshotPath(engine::DataFolder::Get()));
+                const bool lastFrame = (options.frames && frame + 1 >= *options.frames) || g_stopRequested ||
+                                       engine.QuitRequested() || (bot && bot->Finished());
+                if (options.screenshot && lastFrame) engine::SaveScreenshot(*options.screenshot);
+                window->SwapBuffers();
+            }
             if (bot && bot->Finished()) break;
             if (paced) {
                 next += std::chrono::microseconds(16667);

@@ -1,0 +1,558 @@
+#include "engine/render/gl/GLRenderer.h"
+
+#include <engine/core/Engine.h>
+#include <engine/core/Log.h>
+#include <engine/core/Transform.h>
+#include <engine/fx/ParticleSystem.h>
+#include <engine/render/Camera.h>
+#include <engine/render/Material.h>
+#include <engine/render/RenderSettings.h>
+#include <engine/render/Renderer.h>
+#include <engine/render/SkinnedMeshRenderer.h>
+#include <engine/render/Texture.h>
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+constexpr const char* TAG = "GLRenderer";
+
+constexpr const char* VERTEX_SHADER = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uView;
+uniform mat4 uProjection;
+uniform mat3 uNormalMatrix;
+uniform vec4 uTextureScaleOffset;
+out vec3 vNormal;
+out vec2 vUv;
+out vec2 vCorner;
+out vec4 vColor;
+out float vDistance;
+void main() {
+    vec4 view = uView * (uModel * vec4(aPosition, 1.0));
+    vDistance = view.z;
+    vNormal = uNormalMatrix * aNormal;
+    vCorner = aUv;
+    vUv = aUv * uTextureScaleOffset.xy + uTextureScaleOffset.zw;
+    vColor = aColor;
+    gl_Position = uProjection * view;
+}
+)";
+
+constexpr const char* FRAGMENT_SHADER = R"(#version 300 es
+precision mediump float;
+in vec3 vNormal;
+in vec2 vUv;
+in vec2 vCorner;
+in vec4 vColor;
+in float vDistance;
+uniform sampler2D uMainTex;
+uniform vec4 uColor;
+uniform vec3 uAmbient;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform int uLit;
+uniform int uSoft;
+uniform int uFogMode;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+out vec4 fragColor;
+void main() {
+    vec4 base = uColor * texture(uMainTex, vUv) * vColor;
+    vec3 rgb = base.rgb;
+    if (uLit != 0) {
+        float diffuse = max(dot(normalize(vNormal), -uLightDirection), 0.0);
+        rgb = base.rgb * (uAmbient + uLightColor * diffuse);
+    }
+    float alpha = base.a;
+    if (uSoft != 0) {
+        float r = length(vCorner * 2.0 - 1.0);
+        alpha *= 1.0 - smoothstep(0.0, 1.0, r);
+    }
+    if (uFogMode != 0) {
+        float d = max(vDistance, 0.0);
+        float f = 1.0;
+        if (uFogMode == 1) f = (uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-5);
+        else if (uFogMode == 2) f = exp(-uFogParams.z * d);
+        else f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
+        rgb = mix(uFogColor, rgb, clamp(f, 0.0, 1.0));
+    }
+    fragColor = vec4(rgb, alpha);
+}
+)";
+
+// One vertex as the shader reads it.
+struct GpuVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    float color[4];
+};
+
+struct DrawItem {
+    const Renderer* renderer = nullptr;
+    const Mesh* mesh = nullptr;
+    const Material* material = nullptr;
+    Matrix4 model{1};
+    Vector3 centre{0};
+    int layer = 0;
+    bool blended = false;
+    bool unlit = false;  // the material's shader is an unlit one: colour and texture only, fog still applies
+    float distance = 0;  // along the camera's forward, filled per camera
+};
+
+GLuint CompileShader(GLenum type, const char* source, std::string& error) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLint WrapFor(TextureWrapMode mode) {
+    switch (mode) {
+    case TextureWrapMode::Clamp: return GL_CLAMP_TO_EDGE;
+    case TextureWrapMode::Mirror: return GL_MIRRORED_REPEAT;
+    default: return GL_REPEAT;
+    }
+}
+
+}  // namespace
+
+struct GLRenderer::Impl {
+    struct TextureEntry {
+        std::weak_ptr<Texture> owner;
+        GLuint id = 0;
+        uint64_t version = 0;
+        bool hasAlpha = false;  // some pixel is not fully opaque: the surface is blended
+    };
+
+    GLuint program = 0;
+    GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
+    GLuint whiteTexture = 0;
+    struct {
+        GLint model, view, projection, normalMatrix, textureScaleOffset, mainTex, color, ambient,
+            lightDirection, lightColor, lit, soft, fogMode, fogColor, fogParams;
+    } loc{};
+    Vector3 lightDirection = glm::normalize(Vector3{0.35f, -0.6f, 0.72f});
+    Color lightColor{0.8f, 0.8f, 0.78f, 1};
+    bool errorLogged = false;
+
+    std::unordered_map<const Texture*, TextureEntry> textures;
+    std::vector<Renderer*> visible;
+    std::vector<DrawItem> items;
+    std::vector<const DrawItem*> opaque, blended;
+    std::vector<std::unique_ptr<Mesh>> bakedMeshes;  // reused between frames
+    std::vector<GpuVertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<Camera*> cameras;
+
+    bool Build(std::string& error);
+    void Free();
+    TextureEntry* TextureFor(const TexturePtr& texture);  // uploaded when new or changed; null: none
+    void DrawMesh(const DrawItem& item, RenderFrameStats& stats);
+    void DrawParticles(const Camera& camera, RenderFrameStats& stats);
+    void Upload();
+};
+
+bool GLRenderer::Impl::Build(std::string& error) {
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER, error);
+    if (!vs) return false;
+    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = log;
+        glDeleteProgram(program);
+        program = 0;
+        return false;
+    }
+    auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+    loc = {at("uModel"),   at("uView"),  at("uProjection"), at("uNormalMatrix"),   at("uTextureScaleOffset"),
+           at("uMainTex"), at("uColor"), at("uAmbient"),    at("uLightDirection"), at("uLightColor"),
+           at("uLit"),     at("uSoft"),  at("uFogMode"),    at("uFogColor"),       at("uFogParams")};
+
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vertexBuffer);
+    glGenBuffers(1, &indexBuffer);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+    const auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, color)));
+    glBindVertexArray(0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return true;
+}
+
+void GLRenderer::Impl::Free() {
+    for (auto& [key, entry] : textures) glDeleteTextures(1, &entry.id);
+    textures.clear();
+    if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+    if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
+    if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
+    if (vao) glDeleteVertexArrays(1, &vao);
+    if (program) glDeleteProgram(program);
+    program = vao = vertexBuffer = indexBuffer = whiteTexture = 0;
+}
+
+GLRenderer::Impl::TextureEntry* GLRenderer::Impl::TextureFor(const TexturePtr& texture) {
+    if (!texture) return nullptr;
+    TextureEntry& entry = textures[texture.get()];
+    // A texture freed and another made at the same address must not inherit the old upload.
+    const bool sameOwner = !entry.owner.expired() && entry.owner.lock() == texture;
+    if (entry.id && sameOwner && entry.version == texture->Version()) return &entry;
+    if (!entry.id) glGenTextures(1, &entry.id);
+    entry.owner = texture;
+    entry.version = texture->Version();
+    entry.hasAlpha =
+        std::any_of(texture->Pixels().begin(), texture->Pixels().end(), [](Color32 c) { return c.a < 255; });
+    glBindTexture(GL_TEXTURE_2D, entry.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, texture->Pixels().data());
+    const GLint wrap = WrapFor(texture->WrapMode());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
+    if (texture->Filter() == FilterMode::Point) {
+        minFilter = magFilter = GL_NEAREST;
+    } else if (texture->Filter() == FilterMode::Trilinear) {
+        minFilter = GL_LINEAR_MIPMAP_LINEAR;
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    return &entry;
+}
+
+void GLRenderer::Impl::Upload() {
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
+                 vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                 indices.data(), GL_STREAM_DRAW);
+}
+
+void GLRenderer::Impl::DrawMesh(const DrawItem& item, RenderFrameStats& stats) {
+    const Mesh& mesh = *item.mesh;
+    const size_t count = mesh.vertices.size();
+    const bool hasNormals = mesh.normals.size() == count;
+    const bool hasUv = mesh.uv.size() == count;
+    const bool hasColors = mesh.colors.size() == count;
+    vertices.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        GpuVertex& v = vertices[i];
+        const Vector3& p = mesh.vertices[i];
+        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+        const Vector3 n = hasNormals ? mesh.normals[i] : Vector3{0, 0, -1};
+        v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
+        const Vector2 uv = hasUv ? mesh.uv[i] : Vector2{0};
+        v.uv[0] = uv.x, v.uv[1] = uv.y;
+        const Color c = hasColors ? mesh.colors[i] : Color::White();
+        v.color[0] = c.r, v.color[1] = c.g, v.color[2] = c.b, v.color[3] = c.a;
+    }
+    indices.assign(mesh.triangles.begin(), mesh.triangles.end());
+    Upload();
+
+    const Material* material = item.material;
+    const Color color = material ? material->GetColor() : Color::White();
+    const Vector2 scale = material ? material->GetTextureScale(Material::MAIN_TEXTURE) : Vector2{1};
+    const Vector2 offset = material ? material->GetTextureOffset(Material::MAIN_TEXTURE) : Vector2{0};
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+    glUniformMatrix4fv(loc.model, 1, GL_FALSE, &item.model[0][0]);
+    glUniformMatrix3fv(loc.normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
+    glUniform4f(loc.textureScaleOffset, scale.x, scale.y, offset.x, offset.y);
+    glUniform4f(loc.color, color.r, color.g, color.b, color.a);
+    glUniform1i(loc.lit, hasNormals && !item.unlit ? 1 : 0);
+    glUniform1i(loc.soft, 0);
+    glActiveTexture(GL_TEXTURE0);
+    const TextureEntry* texture = TextureFor(material ? material->MainTexture() : nullptr);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->id : whiteTexture);
+    // Blended surfaces hide their far side, which would otherwise darken them a second time; opaque ones are
+    // drawn from both sides, so a procedural mesh wound the wrong way still shows.
+    // A blended decal laid on a surface is pulled slightly towards the camera so that it does not flicker.
+    if (item.blended) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int>(indices.size() / 3);
+}
+
+void GLRenderer::Impl::DrawParticles(const Camera& camera, RenderFrameStats& stats) {
+    vertices.clear();
+    indices.clear();
+    const Matrix4 cameraToWorld = camera.CameraToWorldMatrix();
+    const Vector3 right = glm::normalize(Vector3(cameraToWorld[0]));
+    const Vector3 up = glm::normalize(Vector3(cameraToWorld[1]));
+    const Vector3 back = -glm::normalize(Vector3(cameraToWorld[2]));
+    for (ParticleSystem* system : Engine::Get().FindObjectsOfType<ParticleSystem>()) {
+        if (!system->IsActiveAndEnabled() || !camera.SeesLayer(system->Object().Layer())) continue;
+        for (const Particle& particle : system->Particles()) {
+            const Vector3 centre = system->WorldPosition(particle);
+            const float half = particle.size * 0.5f;
+            const Color c = particle.color;
+            const auto base = static_cast<uint32_t>(vertices.size());
+            const Vector2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (const Vector2& corner : corners) {
+                const Vector3 p =
+                    centre + right * ((corner.x * 2 - 1) * half) + up * ((corner.y * 2 - 1) * half);
+                vertices.push_back(
+                    {{p.x, p.y, p.z}, {back.x, back.y, back.z}, {corner.x, corner.y}, {c.r, c.g, c.b, c.a}});
+            }
+            indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+    }
+    if (indices.empty()) return;
+    Upload();
+    const Matrix4 identity{1};
+    const glm::mat3 normalIdentity{1};
+    glUniformMatrix4fv(loc.model, 1, GL_FALSE, &identity[0][0]);
+    glUniformMatrix3fv(loc.normalMatrix, 1, GL_FALSE, &normalIdentity[0][0]);
+    glUniform4f(loc.textureScaleOffset, 1, 1, 0, 0);
+    glUniform4f(loc.color, 1, 1, 1, 1);
+    glUniform1i(loc.lit, 0);
+    glUniform1i(loc.soft, 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int>(indices.size() / 3);
+}
+
+GLRenderer::GLRenderer(Engine& engine) : m_impl(std::make_unique<Impl>()), m_engine(engine) {
+    std::string error;
+    if (!m_impl->Build(error)) {
+        Log::Error(TAG, "the shaders did not build; nothing will be drawn: " + error);
+        m_impl->Free();
+    }
+    m_hookId = m_engine.AddStageHook(FrameStage::Render, [this](float) { Render(); });
+}
+
+GLRenderer::~GLRenderer() {
+    m_engine.RemoveStageHook(m_hookId);
+    m_impl->Free();
+}
+
+bool GLRenderer::IsValid() const { return m_impl->program != 0; }
+
+void GLRenderer::SetKeyLight(Vector3 direction, Color color) {
+    if (glm::length(direction) > 1e-6f) m_impl->lightDirection = glm::normalize(direction);
+    m_impl->lightColor = color;
+}
+
+void GLRenderer::Render() {
+    m_stats = {};
+    Impl& impl = *m_impl;
+    if (!impl.program) return;
+
+    // Meshes are gathered (and skinned meshes baked) once, then each camera sorts its own list.
+    Renderer::CollectVisible(impl.visible);
+    impl.items.clear();
+    size_t baked = 0;
+    for (Renderer* renderer : impl.visible) {
+        DrawItem item;
+        item.renderer = renderer;
+        item.material = renderer->SharedMaterial().get();
+        item.layer = renderer->Object().Layer();
+        item.model = renderer->GetTransform().LocalToWorldMatrix();
+        if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(renderer)) {
+            if (!skinned->SharedMesh()) continue;
+            if (baked == impl.bakedMeshes.size()) impl.bakedMeshes.push_back(std::make_unique<Mesh>());
+            Mesh& out = *impl.bakedMeshes[baked++];
+            skinned->BakeMesh(out, true);
+            item.mesh = &out;
+        } else if (auto* meshRenderer = dynamic_cast<MeshRenderer*>(renderer)) {
+            item.mesh = meshRenderer->GetSharedMesh().get();
+        }
+        if (!item.mesh || item.mesh->triangles.empty() || !item.mesh->IsValid()) continue;
+        if (item.material) {
+            const Impl::TextureEntry* texture = impl.TextureFor(item.material->MainTexture());
+            item.blended = item.material->IsTransparent() || item.material->GetColor().a < 1 ||
+                           (texture && texture->hasAlpha);
+            item.unlit = item.material->ShaderName().rfind("Unlit", 0) == 0;
+        }
+        item.centre = renderer->WorldBounds().center;
+        impl.items.push_back(item);
+    }
+    // Textures no renderer used last frame are let go once their owner is gone.
+    for (auto it = impl.textures.begin(); it != impl.textures.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = impl.textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    impl.cameras.clear();
+    for (Camera* camera : m_engine.FindObjectsOfType<Camera>())
+        if (camera->IsActiveAndEnabled()) impl.cameras.push_back(camera);
+    std::stable_sort(impl.cameras.begin(), impl.cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+
+    const int screenW = Screen::Width(), screenH = Screen::Height();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (impl.cameras.empty()) {
+        glViewport(0, 0, screenW, screenH);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    const Color ambientLight = RenderSettings::AmbientLight() * RenderSettings::AmbientIntensity();
+    int fogMode = 0;
+    if (RenderSettings::Fog()) {
+        switch (RenderSettings::GetFogMode()) {
+        case FogMode::Linear: fogMode = 1; break;
+        case FogMode::Exponential: fogMode = 2; break;
+        case FogMode::ExponentialSquared: fogMode = 3; break;
+        }
+    }
+    const Color fogColor = RenderSettings::FogColor();
+
+    glUseProgram(impl.program);
+    glBindVertexArray(impl.vao);
+    glUniform1i(impl.loc.mainTex, 0);
+    glUniform3f(impl.loc.ambient, ambientLight.r, ambientLight.g, ambientLight.b);
+    glUniform3f(impl.loc.lightDirection, impl.lightDirection.x, impl.lightDirection.y, impl.lightDirection.z);
+    glUniform3f(impl.loc.lightColor, impl.lightColor.r, impl.lightColor.g, impl.lightColor.b);
+    glUniform1i(impl.loc.fogMode, fogMode);
+    glUniform3f(impl.loc.fogColor, fogColor.r, fogColor.g, fogColor.b);
+    glUniform3f(impl.loc.fogParams, RenderSettings::FogStartDistance(), RenderSettings::FogEndDistance(),
+                RenderSettings::FogDensity());
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glFrontFace(GL_CW);  // triangles are clockwise seen from outside
+    glCullFace(GL_BACK);
+    glPolygonOffset(-1, -1);
+
+    for (Camera* camera : impl.cameras) {
+        const Rect pixels = camera->PixelRect();
+        const GLint x = static_cast<GLint>(pixels.x), y = static_cast<GLint>(pixels.y);
+        const GLsizei w = static_cast<GLsizei>(pixels.width), h = static_cast<GLsizei>(pixels.height);
+        if (w <= 0 || h <= 0) continue;
+        glViewport(x, y, w, h);
+        glScissor(x, y, w, h);
+        glEnable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        const Color bg = camera->BackgroundColor();
+        switch (camera->ClearFlags()) {
+        case CameraClearFlags::Skybox:
+        case CameraClearFlags::SolidColor:
+            glClearColor(bg.r, bg.g, bg.b, 1);  // the screen is opaque whatever the colour's alpha
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case CameraClearFlags::Nothing: break;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        ++m_stats.cameras;
+
+        const Matrix4 view = camera->WorldToCameraMatrix();
+        const Matrix4 projection = camera->ProjectionMatrix();
+        glUniformMatrix4fv(impl.loc.view, 1, GL_FALSE, &view[0][0]);
+        glUniformMatrix4fv(impl.loc.projection, 1, GL_FALSE, &projection[0][0]);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+
+        impl.opaque.clear();
+        impl.blended.clear();
+        for (DrawItem& item : impl.items) {
+            if (!camera->SeesLayer(item.layer)) continue;
+            item.distance = (view * Vector4(item.centre, 1)).z;
+            (item.blended ? impl.blended : impl.opaque).push_back(&item);
+        }
+        auto queue = [](const DrawItem* item) {
+            return item->material ? item->material->RenderQueue() : Material::QUEUE_GEOMETRY;
+        };
+        std::stable_sort(impl.opaque.begin(), impl.opaque.end(),
+                         [&](const DrawItem* a, const DrawItem* b) { return queue(a) < queue(b); });
+        std::stable_sort(impl.blended.begin(), impl.blended.end(), [&](const DrawItem* a, const DrawItem* b) {
+            if (queue(a) != queue(b)) return queue(a) < queue(b);
+            if (a->renderer->SortingLayer() != b->renderer->SortingLayer())
+                return a->renderer->SortingLayer() < b->renderer->SortingLayer();
+            if (a->renderer->SortingOrder() != b->renderer->SortingOrder())
+                return a->renderer->SortingOrder() < b->renderer->SortingOrder();
+            return a->distance > b->distance;  // far ones first
+        });
+        for (const DrawItem* item : impl.opaque) impl.DrawMesh(*item, m_stats);
+        for (const DrawItem* item : impl.blended) impl.DrawMesh(*item, m_stats);
+        impl.DrawParticles(*camera, m_stats);
+    }
+
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+#ifndef NDEBUG
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        if (!m_stats.glError) m_stats.glError = error;
+    if (m_stats.glError && !impl.errorLogged) {
+        impl.errorLogged = true;
+        Log::Error(TAG, "GL error " + std::to_string(m_stats.glError) + " during a frame; logged once");
+    }
+#endif
+}
+
+}  // namespace engine

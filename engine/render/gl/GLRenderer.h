@@ -1,0 +1,44 @@
+#pragma once
+// The forward renderer: at the engine's render stage it draws every enabled camera (by depth) into the
+// current GL framebuffer — meshes and CPU-skinned meshes with their materials, ambient plus one key light,
+// distance fog, blended objects back to front, particles as soft camera-facing quads. Needs the window's
+// GL context to be current; GL stays in the source file.
+
+#include <engine/math/Math.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace engine {
+
+class Engine;
+
+// What the last frame drew.
+struct RenderFrameStats {
+    int cameras = 0;    // cameras that drew
+    int drawCalls = 0;  // meshes and particle batches
+    int triangles = 0;
+    uint32_t glError = 0;  // the first GL error seen at the end of the frame (debug builds), 0 when none
+};
+
+class GLRenderer {
+public:
+    explicit GLRenderer(Engine& engine);  // hooks into the render stage; shaders are built here
+    GLRenderer(const GLRenderer&) = delete;
+    GLRenderer& operator=(const GLRenderer&) = delete;
+    ~GLRenderer();  // removes the hook and frees GL objects (the context must still be current)
+
+    bool IsValid() const;  // the shaders compiled and linked
+    void Render();         // one frame of every camera at the screen's size; the hook calls this
+    const RenderFrameStats& LastFrame() const { return m_stats; }
+    void SetKeyLight(Vector3 direction, Color color);  // the direction the light travels, world space
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    Engine& m_engine;
+    int m_hookId = 0;
+    RenderFrameStats m_stats;
+};
+
+}  // namespace engine
