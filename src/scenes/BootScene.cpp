@@ -1,5 +1,6 @@
 #include "scenes/BootScene.h"
 
+#include "art/InterfaceArt.h"
 #include "gameplay/LevelLoader.h"
 #include "scenes/GameInterface.h"
 #include "scenes/InterfaceBuild.h"
@@ -34,6 +35,7 @@ void BuildLoadingScene(engine::Scene&) {
     engine::SceneObject* loaderObj = engine::CreateObject("GameLoader");
     GameLoader* loader = loaderObj->AddComponent<GameLoader>();
     loader->UIPrefab = [] { return BuildGameInterface(); };
+    loader->m_gameIcon = Art::GetSprite(Art::GAME_ICON);
     loaderObj->AddComponent<SplashGoneDetector>();
     LoadingGame* loading = loaderObj->AddComponent<LoadingGame>();
     loading->m_nextScene = LevelLoader::INGAME_SCENE;

@@ -1,5 +1,6 @@
 #include "scenes/EndPagesBuild.h"
 
+#include "art/InterfaceArt.h"
 #include "effects/CombineEffect.h"
 #include "gameplay/ToolUnlockTable.h"
 #include "scenes/InterfaceBuild.h"
@@ -33,20 +34,17 @@ namespace {
 using engine::Vector2;
 using engine::Vector3;
 
-constexpr engine::Color COIN_COLOR{0.97f, 0.96f, 0.55f, 1};   // the coin icons and the coin colour
-constexpr engine::Color WIN_COLOR{0.35f, 0.8f, 0.4f, 1};      // finished map nodes
-constexpr engine::Color LOSE_COLOR{0.9f, 0.3f, 0.3f, 1};      // lost map nodes
-constexpr engine::Color CURRENT_COLOR{1, 0.8f, 0.2f, 1};      // the current map node
-constexpr engine::Color LOCKED_COLOR{0.55f, 0.55f, 0.6f, 1};  // locked map nodes, bar backgrounds
-constexpr engine::Color METER_COLOR{0.4f, 0.75f, 1, 1};       // meters
+constexpr engine::Color COIN_COLOR{1, 0.82f, 0.32f, 1};             // the coin effect, as warm as the coin
+constexpr engine::Color METER_COLOR{0.42f, 0.86f, 0.74f, 1};        // meters: mint over the fill's grey
+constexpr engine::Color MAP_BACK_COLOR{0.16f, 0.4f, 0.42f, 0.35f};  // the map's translucent teal card
 constexpr Vector2 BUTTON_SIZE{560, 170};
 constexpr Vector2 TITLE_SIZE{1000, 160};
 constexpr float TITLE_FONT = 96;
 constexpr Vector2 NODE_SIZE{56, 56};
-constexpr Vector2 TOOL_SPRITE_SIZE{320, 320};   // the next tool's icon and outline pictures
-constexpr int MAP_BACKGROUNDS = 3;              // map background pictures the preview cycles through
-constexpr Vector3 MAP_SLIDE_OFFSET{0, 900, 0};  // the map drops in from above
-constexpr float MAP_SLIDE_TIME = 0.25f;         // smoothing time of the map's slide-in
+constexpr Vector2 TOOL_SPRITE_SIZE{320, 320};               // the next tool's icon and outline pictures
+constexpr int MAP_BACKGROUNDS = Art::MAP_BACKGROUND_COUNT;  // map pictures the preview cycles through
+constexpr Vector3 MAP_SLIDE_OFFSET{0, 900, 0};              // the map drops in from above
+constexpr float MAP_SLIDE_TIME = 0.25f;                     // smoothing time of the map's slide-in
 
 engine::RectTransform* MakeRect(engine::Transform* parent, const std::string& name, Vector2 pos,
                                 Vector2 size) {
@@ -65,16 +63,26 @@ engine::RichLabel* MakeRichLabel(engine::Transform* parent, const std::string& n
     return label;
 }
 
+// An image showing one of the interface's pictures, nine-sliced when the picture has a border.
 engine::Image* MakeSpriteImage(engine::Transform* parent, const std::string& name, Vector2 pos, Vector2 size,
-                               engine::Color color) {
+                               std::string_view sprite, engine::Color color = engine::Color::White()) {
     engine::Image* image = InterfaceBuild::MakeImage(parent, name, pos, size, color);
-    image->SetSprite(engine::Sprite::CreateBlank(name, size));
+    image->SetSprite(Art::GetSprite(sprite));
+    if (image->GetSprite() && image->GetSprite()->HasBorder()) image->SetType(engine::Image::Type::Sliced);
     return image;
+}
+
+// Gives an image made elsewhere one of the interface's pictures, sliced when it has a border.
+void Dress(engine::Image* image, std::string_view sprite, engine::Color color) {
+    image->SetSprite(Art::GetSprite(sprite));
+    image->SetColor(color);
+    if (image->GetSprite() && image->GetSprite()->HasBorder()) image->SetType(engine::Image::Type::Sliced);
 }
 
 // A filled meter that grows from the left.
 engine::Image* MakeMeter(engine::Transform* parent, const std::string& name, Vector2 pos, Vector2 size) {
     engine::Image* meter = InterfaceBuild::MakeImage(parent, name, pos, size, METER_COLOR);
+    meter->SetSprite(Art::GetSprite(Art::BAR_FILL));
     meter->SetType(engine::Image::Type::Filled);
     meter->SetFillMethod(engine::Image::FillMethod::Horizontal);
     meter->SetFillOrigin(0);
@@ -99,19 +107,19 @@ engine::SceneObject* MakeMapNode(engine::SpritePtr bonusIcon, engine::SpritePtr 
     rect->SetAnchors({0, 0.5f}, {0, 0.5f});
     rect->SetSizeDelta(NODE_SIZE);
     engine::Image* locked = rect->Object().AddComponent<engine::Image>();
-    locked->SetColor(LOCKED_COLOR);
+    locked->SetSprite(Art::GetSprite(Art::MAP_NODE));
     locked->SetRaycastTarget(false);
     engine::Transform* t = &rect->GetTransform();
-    auto look = [t](const char* name, Vector2 size, engine::Color color) {
-        engine::SceneObject& object = InterfaceBuild::MakeImage(t, name, {0, 0}, size, color)->Object();
+    auto look = [t](const char* name, Vector2 size, std::string_view sprite) {
+        engine::SceneObject& object = MakeSpriteImage(t, name, {0, 0}, size, sprite)->Object();
         object.SetActive(false);
         return &object;
     };
-    engine::SceneObject* win = look("WinHolder", NODE_SIZE, WIN_COLOR);
+    engine::SceneObject* win = look("WinHolder", NODE_SIZE, Art::MAP_NODE_FINISHED);
     win->AddComponent<TavScaleOnEnable>();
-    engine::SceneObject* lose = look("LoseHolder", NODE_SIZE, LOSE_COLOR);
-    engine::SceneObject* current = look("CurrHolder", NODE_SIZE * 1.3f, CURRENT_COLOR);
-    engine::SceneObject* icon = look("LevelIcon", NODE_SIZE * 0.7f, engine::Color::White());
+    engine::SceneObject* lose = look("LoseHolder", NODE_SIZE, Art::MAP_NODE_LOST);
+    engine::SceneObject* current = look("CurrHolder", NODE_SIZE * 1.3f, Art::MAP_NODE_CURRENT);
+    engine::SceneObject* icon = look("LevelIcon", NODE_SIZE * 0.7f, "");  // the bonus or boss icon, when any
 
     auto* node = rect->Object().AddComponent<UITournamentNode>();
     node->m_winHolder = win->SelfRef();
@@ -127,7 +135,7 @@ engine::SceneObject* MakeMapNode(engine::SpritePtr bonusIcon, engine::SpritePtr 
 engine::SceneObject* MakeCoinIcon() {
     engine::SceneObject* icon = engine::CreateObject("CoinIcon");
     icon->AddComponent<UIDiamond>();
-    InterfaceBuild::MakeImage(&icon->GetTransform(), "Picture", {0, 0}, {64, 64}, COIN_COLOR);
+    MakeSpriteImage(&icon->GetTransform(), "Picture", {0, 0}, {64, 64}, Art::COIN);
     return icon;
 }
 
@@ -141,12 +149,12 @@ UITournamentProgressNew* BuildTournamentMap(engine::Transform* parent, Vector2 p
 
     engine::RectTransform* bg = MakeRect(w, "BgBar", {0, 0}, {600, 200});
     engine::Image* bgImage = bg->Object().AddComponent<engine::Image>();
-    bgImage->SetColor({0, 0, 0, 0.35f});
+    Dress(bgImage, Art::PANEL, MAP_BACK_COLOR);
     bgImage->SetRaycastTarget(false);
 
     engine::RectTransform* mainBar = MakeRect(w, "MainBar", {0, 0}, {380, 70});
     engine::Image* mainImage = mainBar->Object().AddComponent<engine::Image>();
-    mainImage->SetColor(LOCKED_COLOR);
+    Dress(mainImage, Art::BAR_BACKGROUND, engine::Color::White());
     mainImage->SetRaycastTarget(false);
     engine::Transform* m = &mainBar->GetTransform();
 
@@ -160,12 +168,12 @@ UITournamentProgressNew* BuildTournamentMap(engine::Transform* parent, Vector2 p
 
     engine::RectTransform* holder = MakeRect(m, "NodeHolder", {0, 0}, {0, 0});
     holder->SetAnchors({0, 0.5f}, {0, 0.5f});
-    engine::Image* indicator = MakeSpriteImage(m, "Indicator", {0, 60}, {40, 40}, CURRENT_COLOR);
+    engine::Image* indicator = MakeSpriteImage(m, "Indicator", {0, 60}, {40, 40}, Art::MAP_POINTER);
     indicator->GetRectTransform()->SetAnchors({0, 0.5f}, {0, 0.5f});
     indicator->Object().AddComponent<TavScaleOnEnable>();
 
     engine::Image* preview =
-        MakeSpriteImage(w, "NextMapPreview", {440, 0}, {150, 150}, engine::Color::White());
+        MakeSpriteImage(w, "NextMapPreview", {440, 0}, {150, 150}, Art::MapBackgroundName(0));
 
     auto* slide = widget->AddComponent<TavMovOnEnable>();
     slide->m_offsetOut = MAP_SLIDE_OFFSET;
@@ -179,11 +187,10 @@ UITournamentProgressNew* BuildTournamentMap(engine::Transform* parent, Vector2 p
     map->m_nodeHolder = holder->Object().SelfRef();
     map->m_nextBGImage = preview->RefAs<engine::Image>();
     for (int i = 0; i < MAP_BACKGROUNDS; ++i) {
-        map->m_bgSprs.push_back(
-            engine::Sprite::CreateBlank("MapBackground_" + std::to_string(i), {150, 150}));
+        map->m_bgSprs.push_back(Art::GetSprite(Art::MapBackgroundName(i)));
     }
-    engine::SpritePtr bonusIcon = engine::Sprite::CreateBlank("MapIcon_Bonus", {36, 36});
-    engine::SpritePtr bossIcon = engine::Sprite::CreateBlank("MapIcon_Boss", {44, 44});
+    engine::SpritePtr bonusIcon = Art::GetSprite(Art::BONUS_ICON);
+    engine::SpritePtr bossIcon = Art::GetSprite(Art::BOSS_ICON);
     map->m_nodePrefab = {"MapNode", [bonusIcon, bossIcon] { return MakeMapNode(bonusIcon, bossIcon); }};
     return map;
 }
@@ -207,10 +214,14 @@ void BuildWinNewPage(engine::Transform* root) {
     MakeButtonObject(*page, "ContinueButton", {0, -650}, LocalizerTags::CONTINUE);
 
     auto* win = page->AddComponent<UIWinNew>();
+    // A name the art does not draw still gets a picture of the right size, shown as a flat colour.
+    auto picture = [](const std::string& name) {
+        engine::SpritePtr sprite = Art::GetSprite(name);
+        return sprite ? sprite : engine::Sprite::CreateBlank(name, TOOL_SPRITE_SIZE);
+    };
     for (const ToolEntity::ToolUnlock& row : MakeToolUnlockTable()) {
-        win->m_toolSprites[row.m_outLineSprite] =
-            engine::Sprite::CreateBlank(row.m_outLineSprite, TOOL_SPRITE_SIZE);
-        win->m_toolSprites[row.m_icon] = engine::Sprite::CreateBlank(row.m_icon, TOOL_SPRITE_SIZE);
+        win->m_toolSprites[row.m_outLineSprite] = picture(row.m_outLineSprite);
+        win->m_toolSprites[row.m_icon] = picture(row.m_icon);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "scenes/HomePagesBuild.h"
 
+#include "art/InterfaceArt.h"
 #include "gameplay/ToolEntity.h"
 #include "scenes/EndPagesBuild.h"
 #include "scenes/InterfaceBuild.h"
@@ -31,10 +32,17 @@ using engine::Vector2;
 
 namespace {
 
-constexpr Color PANEL_COLOR{0.98f, 0.93f, 0.86f, 1};
-constexpr Color BAR_COLOR{0.85f, 0.55f, 0.6f, 1};
-constexpr Color METER_COLOR{0.4f, 0.8f, 0.45f, 1};
-constexpr Color MARK_COLOR{0.9f, 0.2f, 0.2f, 1};
+constexpr Color PANEL_COLOR{1.0f, 0.95f, 0.9f, 1};    // warm cream over the panel's white
+constexpr Color BAR_COLOR{1.0f, 0.76f, 0.8f, 1};      // pastel pink level bars
+constexpr Color METER_COLOR{0.42f, 0.86f, 0.74f, 1};  // mint meters and finished dots
+constexpr Color MARK_COLOR{0.96f, 0.45f, 0.5f, 1};    // soft red marks
+
+// Gives an image one of the interface's pictures, nine-sliced when the picture has a border.
+engine::Image* Dress(engine::Image* image, std::string_view sprite) {
+    image->SetSprite(Art::GetSprite(sprite));
+    if (image->GetSprite() && image->GetSprite()->HasBorder()) image->SetType(engine::Image::Type::Sliced);
+    return image;
+}
 
 template <class T> engine::Ref<T> RefOf(T* component) {
     return component ? component->template RefAs<T>() : engine::Ref<T>();
@@ -92,17 +100,22 @@ void MakeDarkPanelButton(engine::SceneObject* page) {
 UILevelProgress* BuildLevelDots(engine::Transform* parent, Vector2 pos) {
     engine::RectTransform* rect = MakeRect(parent, "LevelProgress", pos, {600, 120});
     engine::Transform* at = &rect->GetTransform();
-    engine::Image* startBar = InterfaceBuild::MakeImage(at, "StartBar", {-250, 0}, {120, 30}, BAR_COLOR);
-    engine::Image* endBar = InterfaceBuild::MakeImage(at, "EndBar", {250, 0}, {120, 30}, BAR_COLOR);
+    engine::Image* startBar = Dress(
+        InterfaceBuild::MakeImage(at, "StartBar", {-250, 0}, {120, 30}, BAR_COLOR), Art::BAR_BACKGROUND);
+    engine::Image* endBar =
+        Dress(InterfaceBuild::MakeImage(at, "EndBar", {250, 0}, {120, 30}, BAR_COLOR), Art::BAR_BACKGROUND);
     engine::RichLabel* startText = MakeRichLabel(&startBar->GetTransform(), "Text", {0, 0}, {120, 30}, "");
     engine::RichLabel* endText = MakeRichLabel(&endBar->GetTransform(), "Text", {0, 0}, {120, 30}, "");
     engine::RectTransform* holder = MakeRect(at, "Holder", {0, 0}, {0, 100});
 
-    engine::Image* dotImage = InterfaceBuild::MakeImage(at, "DotTemplate", {0, 0}, {80, 80}, PANEL_COLOR);
+    engine::Image* dotImage =
+        Dress(InterfaceBuild::MakeImage(at, "DotTemplate", {0, 0}, {80, 80}, PANEL_COLOR), Art::CIRCLE);
     engine::Image* finish =
-        InterfaceBuild::MakeImage(&dotImage->GetTransform(), "Finish", {0, 0}, {80, 80}, METER_COLOR);
+        Dress(InterfaceBuild::MakeImage(&dotImage->GetTransform(), "Finish", {0, 0}, {80, 80}, METER_COLOR),
+              Art::CIRCLE);
     engine::Image* fail =
-        InterfaceBuild::MakeImage(&dotImage->GetTransform(), "Fail", {0, 0}, {60, 60}, MARK_COLOR);
+        Dress(InterfaceBuild::MakeImage(&dotImage->GetTransform(), "Fail", {0, 0}, {60, 60}, MARK_COLOR),
+              Art::CIRCLE);
     auto* dot = dotImage->Object().AddComponent<UILevelDot>();
     dot->m_finishDot = ObjectRef(&finish->Object());
     dot->m_failDot = ObjectRef(&fail->Object());
@@ -121,15 +134,15 @@ UILevelProgress* BuildLevelDots(engine::Transform* parent, Vector2 pos) {
 struct ToolNodeLook {
     ToolEntity::Tool tool;
     std::string_view tag;
-    Color color;
 };
 
+// Each node shows the tool's own icon, untinted.
 constexpr ToolNodeLook TOOL_NODES[] = {
-    {ToolEntity::Tool::ThinSpin, LocalizerTags::TOOL_THIN_PIN, {0.8f, 0.8f, 0.85f, 1}},
-    {ToolEntity::Tool::Strips, LocalizerTags::TOOL_STRIPS, {0.95f, 0.85f, 0.6f, 1}},
-    {ToolEntity::Tool::Vacuum, LocalizerTags::TOOL_VACUUM, {0.55f, 0.75f, 0.95f, 1}},
-    {ToolEntity::Tool::Tweezers, LocalizerTags::TOOL_TWEEZERS, {0.7f, 0.9f, 0.7f, 1}},
-    {ToolEntity::Tool::Shavers, LocalizerTags::TOOL_SHAVER, {0.9f, 0.65f, 0.8f, 1}},
+    {ToolEntity::Tool::ThinSpin, LocalizerTags::TOOL_THIN_PIN},
+    {ToolEntity::Tool::Strips, LocalizerTags::TOOL_STRIPS},
+    {ToolEntity::Tool::Vacuum, LocalizerTags::TOOL_VACUUM},
+    {ToolEntity::Tool::Tweezers, LocalizerTags::TOOL_TWEEZERS},
+    {ToolEntity::Tool::Shavers, LocalizerTags::TOOL_SHAVER},
 };
 
 }  // namespace
@@ -141,8 +154,9 @@ void BuildHomePage(engine::Transform* root) {
     InterfaceBuild::MakeButton(at, UIHome::SKIN_BUTTON, {-400, 800}, {180, 180}, Tag(LocalizerTags::SKINS));
     engine::Button* vibrate = InterfaceBuild::MakeButton(at, UIHome::VIBRATE_BUTTON, {400, 800}, {180, 180},
                                                          Tag(LocalizerTags::VIBRATION));
-    engine::Image* off =
-        InterfaceBuild::MakeImage(&vibrate->GetTransform(), "VibrateOff", {0, 0}, {120, 20}, MARK_COLOR);
+    engine::Image* off = Dress(
+        InterfaceBuild::MakeImage(&vibrate->GetTransform(), "VibrateOff", {0, 0}, {120, 20}, MARK_COLOR),
+        Art::BAR_BACKGROUND);
     UITournamentProgressNew* map = BuildTournamentMap(at, {0, 450});
     InterfaceBuild::MakeLabel(at, "LevelCaption", {0, 600}, {600, 80}, Tag(LocalizerTags::LEVEL));
     BuildLevelDots(at, {0, 250});
@@ -162,9 +176,9 @@ void BuildShowUnlockToolPage(engine::Transform* root) {
     engine::RectTransform* holder = MakeRect(at, "Holder", {0, 100}, {600, 600});
     std::vector<engine::Ref<UIToolNode>> nodes;
     for (const ToolNodeLook& look : TOOL_NODES) {
-        engine::Image* image =
-            InterfaceBuild::MakeImage(&holder->GetTransform(), std::string("Node") + std::string(look.tag),
-                                      {0, 0}, {400, 400}, look.color);
+        engine::Image* image = InterfaceBuild::MakeImage(
+            &holder->GetTransform(), std::string("Node") + std::string(look.tag), {0, 0}, {400, 400});
+        Dress(image, Art::ToolIconName(look.tool));
         InterfaceBuild::MakeLabel(&image->GetTransform(), "Name", {0, -260}, {600, 100}, Tag(look.tag), 64);
         auto* node = image->Object().AddComponent<UIToolNode>();
         node->m_tool = look.tool;
@@ -187,8 +201,9 @@ void BuildUnlockToolsPage(engine::Transform* root) {
     engine::Transform* at = &page->GetTransform();
     engine::RichLabel* title = MakeRichLabel(at, "Title", {0, 650}, {900, 120}, LocalizerTags::NEXT_TOOL);
     engine::RectTransform* holder3d = MakeRect(at, "Holder3D", {0, 150}, {500, 500});
-    InterfaceBuild::MakeImage(at, "MeterBg", {0, -250}, {700, 70}, PANEL_COLOR);
-    engine::Image* meter = InterfaceBuild::MakeImage(at, "Meter", {0, -250}, {680, 54}, METER_COLOR);
+    Dress(InterfaceBuild::MakeImage(at, "MeterBg", {0, -250}, {700, 70}, PANEL_COLOR), Art::BAR_BACKGROUND);
+    engine::Image* meter =
+        Dress(InterfaceBuild::MakeImage(at, "Meter", {0, -250}, {680, 54}, METER_COLOR), Art::BAR_FILL);
     meter->SetType(engine::Image::Type::Filled);
     meter->SetFillMethod(engine::Image::FillMethod::Horizontal);
     meter->SetFillAmount(0);
@@ -210,7 +225,7 @@ void BuildMessageBoxPage(engine::Transform* root) {
     engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UITavMessageBox", true);
     MakeDarkPanelButton(page);
     engine::Transform* at = &page->GetTransform();
-    InterfaceBuild::MakeImage(at, "Panel", {0, 0}, {860, 820}, PANEL_COLOR);
+    Dress(InterfaceBuild::MakeImage(at, "Panel", {0, 0}, {860, 820}, PANEL_COLOR), Art::PANEL);
     TavText* title = MakeTextLabel(at, "Title", {0, 300}, {800, 110}, 64);
     TavText* message = MakeTextLabel(at, "Message", {0, 90}, {800, 260});
     engine::Button* primary = InterfaceBuild::MakeButton(at, UITavMessageBox::PRIMARY_BUTTON, {0, -130},
@@ -236,18 +251,22 @@ void BuildRatePopupPage(engine::Transform* root) {
     engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UITavRatePopup", true);
     engine::Transform* at = &page->GetTransform();
 
-    engine::Image* likeBar = InterfaceBuild::MakeImage(at, "DoYouLikeBar", {0, 0}, {860, 700}, PANEL_COLOR);
+    engine::Image* likeBar =
+        Dress(InterfaceBuild::MakeImage(at, "DoYouLikeBar", {0, 0}, {860, 700}, PANEL_COLOR), Art::PANEL);
     engine::Transform* like = &likeBar->GetTransform();
-    engine::Image* icon = InterfaceBuild::MakeImage(like, "GameIcon", {0, 200}, {220, 220});
+    engine::Image* icon =
+        Dress(InterfaceBuild::MakeImage(like, "GameIcon", {0, 200}, {220, 220}), Art::GAME_ICON);
     engine::Label* question = InterfaceBuild::MakeLabel(like, "Question", {0, 0}, {800, 120}, "", 64);
     InterfaceBuild::MakeButton(like, UITavRatePopup::YES_BUTTON, {-200, -220}, {340, 130},
                                Tag(LocalizerTags::MB_YES));
     InterfaceBuild::MakeButton(like, UITavRatePopup::EXIT_BUTTON, {200, -220}, {340, 130},
                                Tag(LocalizerTags::MB_NO));
 
-    engine::Image* rateBar = InterfaceBuild::MakeImage(at, "RateBar", {0, 0}, {860, 760}, PANEL_COLOR);
+    engine::Image* rateBar =
+        Dress(InterfaceBuild::MakeImage(at, "RateBar", {0, 0}, {860, 760}, PANEL_COLOR), Art::PANEL);
     engine::Transform* rate = &rateBar->GetTransform();
-    engine::Image* rateIcon = InterfaceBuild::MakeImage(rate, "GameIcon", {0, 240}, {220, 220});
+    engine::Image* rateIcon =
+        Dress(InterfaceBuild::MakeImage(rate, "GameIcon", {0, 240}, {220, 220}), Art::GAME_ICON);
     InterfaceBuild::MakeLabel(rate, "Title", {0, 80}, {800, 100}, Tag(LocalizerTags::RATE_TITLE), 64);
     InterfaceBuild::MakeLabel(rate, "Message", {0, -40}, {800, 140}, Tag(LocalizerTags::RATE_MESSAGE));
     InterfaceBuild::MakeButton(rate, UITavRatePopup::RATE_BUTTON, {0, -200}, {500, 130},
@@ -268,7 +287,7 @@ void BuildRateMenuPage(engine::Transform* root) {
     engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UITavRateMenu", true);
     MakeDarkPanelButton(page);
     engine::Transform* at = &page->GetTransform();
-    InterfaceBuild::MakeImage(at, "Panel", {0, 0}, {860, 820}, PANEL_COLOR);
+    Dress(InterfaceBuild::MakeImage(at, "Panel", {0, 0}, {860, 820}, PANEL_COLOR), Art::PANEL);
     InterfaceBuild::MakeLabel(at, "Title", {0, 300}, {800, 110}, Tag(LocalizerTags::RATE_TITLE), 64);
     InterfaceBuild::MakeLabel(at, "Message", {0, 130}, {800, 160}, Tag(LocalizerTags::RATE_MESSAGE));
     InterfaceBuild::MakeButton(at, UITavRateMenu::RATE_BUTTON, {0, -60}, {500, 130},
@@ -284,9 +303,11 @@ void BuildTextPopupPage(engine::Transform* root) {
     engine::CreationBatch batch;
     engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UITextPopupMenu", true);
     engine::Transform* at = &page->GetTransform();
-    engine::Image* bar = InterfaceBuild::MakeImage(at, "Bar", {0, 0}, {860, 600}, PANEL_COLOR);
+    engine::Image* bar =
+        Dress(InterfaceBuild::MakeImage(at, "Bar", {0, 0}, {860, 600}, PANEL_COLOR), Art::PANEL);
     TavText* text = MakeTextLabel(at, "PopupText", {0, 100}, {800, 260});
-    engine::Image* crown = InterfaceBuild::MakeImage(at, "CrownRule", {0, 100}, {800, 300}, PANEL_COLOR);
+    engine::Image* crown =
+        Dress(InterfaceBuild::MakeImage(at, "CrownRule", {0, 100}, {800, 300}, PANEL_COLOR), Art::PANEL);
     crown->Object().SetActive(false);
     TavText* buttonText = MakeButtonWithText(at, UITextPopupMenu::GOT_IT_BUTTON, {0, -180}, {440, 130},
                                              theLocalizer::I()->GetText(LocalizerTags::GOT_IT));

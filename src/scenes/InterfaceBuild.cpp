@@ -1,5 +1,6 @@
 #include "scenes/InterfaceBuild.h"
 
+#include "art/InterfaceArt.h"
 #include "text/TavLocalizer.h"
 #include "ui/FadeOutScreen.h"
 #include "ui/RadiusRaycaster.h"
@@ -106,6 +107,8 @@ engine::Button* MakeButton(engine::Transform* parent, const std::string& name, e
                            engine::Vector2 size, const std::string& labelTag) {
     engine::RectTransform* rect = MakeRect(parent, name, pos, size);
     auto* image = rect->Object().AddComponent<engine::Image>();
+    image->SetSprite(Art::GetSprite(Art::BUTTON));
+    image->SetType(engine::Image::Type::Sliced);
     image->SetRaycastTarget(true);
     auto* button = rect->Object().AddComponent<engine::Button>();
     button->SetTargetGraphic(image);
