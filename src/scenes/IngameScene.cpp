@@ -1,5 +1,8 @@
 #include "scenes/IngameScene.h"
 
+#include "art/FaceExpression.h"
+#include "art/PatientArt.h"
+#include "art/TargetArt.h"
 #include "effects/CombineEffect.h"
 #include "framework/TavFPS.h"
 #include "framework/TavScreenMarker.h"
@@ -51,6 +54,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,26 +96,36 @@ engine::RichLabel* MakeHudText(engine::Transform* hud, const std::string& name, 
     return label;
 }
 
-engine::MeshPtr BumpMesh() {
-    engine::MeshPtr mesh = pm::Sphere(PIMPLE_RADIUS * 1.3f, 6, 8);
-    engine::BlendShape grow;
-    grow.name = "Grow";
-    for (const Vector3& n : mesh->normals) grow.deltaVertices.push_back(n * 0.004f);
-    mesh->blendShapes.push_back(std::move(grow));
-    return mesh;
+constexpr Color PORE_COLOR{0.55f, 0.3f, 0.3f, 1};  // the sore skin around an emptied pimple's pore
+
+// The emptied pore of a target, with its sore-ringed look.
+engine::SceneObject* MakeDressedPore(engine::Transform* parent) {
+    engine::SceneObject* pore = MakeEmptiedPore(parent, PORE_COLOR);
+    Art::DressEmptiedPore(*pore, PIMPLE_RADIUS * 0.8f, PORE_COLOR);
+    return pore;
+}
+
+// What each pin-like tool carries at its working end.
+Art::ToolHead ToolHeadOf(Tool kind) {
+    switch (kind) {
+    case Tool::Strips: return Art::ToolHead::StripApplicator;
+    case Tool::Vacuum: return Art::ToolHead::VacuumNozzle;
+    case Tool::Shavers: return Art::ToolHead::ShaverHead;
+    default: return Art::ToolHead::Needle;
+    }
 }
 
 // The rising head of a small pimple, its mesh that comes loose once removed, and its emptied pore.
-void DressPimple(MinorAcne& pimple, const engine::MaterialPtr& look) {
+void DressPimple(MinorAcne& pimple, Color headColor) {
     engine::Transform& t = pimple.GetTransform();
     engine::SceneObject* holder = Make("Head", &t);
     holder->GetTransform().SetLocalPosition({0, 0, -MinorAcne::MAX_DEPTH});  // sunk until squeezed
     engine::SceneObject* meshObj = Make("Mesh", &holder->GetTransform());
     meshObj->GetTransform().SetLocalPosition({0, 0, MinorAcne::MAX_DEPTH * 0.5f});
-    AddShape(*meshObj, pm::Sphere(PIMPLE_RADIUS, 6, 8), look);
+    AddShape(*meshObj, Art::PimpleMesh(PIMPLE_RADIUS, headColor), Art::TargetMaterial("Pimple"));
     pimple.m_holder = &holder->GetTransform();
     pimple.m_meshFilter = meshObj->GetComponent<engine::MeshFilter>();
-    pimple.m_finalObj = MakeEmptiedPore(&t);
+    pimple.m_finalObj = MakeDressedPore(&t);
 }
 
 // A small pimple of a vacuum layout at one spot of a ring turned by turn degrees; it takes that spot's
@@ -123,7 +137,7 @@ void MakeVacuumPimple(engine::Transform* layout, engine::Transform* nose, int sp
     t.SetPosition(nose->TransformPoint(normal * NOSE_RADIUS));
     t.SetForward(normal);
     MinorAcne* pimple = object->AddComponent<MinorAcne>();
-    DressPimple(*pimple, pm::FlatMaterial("VacuumPimple", Color(0.95f, 0.85f, 0.55f, 1)));
+    DressPimple(*pimple, Color(0.95f, 0.85f, 0.55f, 1));
     pimple->SetPosIndex(spot);
 }
 
@@ -137,20 +151,19 @@ void MakePimple(engine::Transform* task, engine::Transform* nose, int spot) {
     t.SetPosition(nose->TransformPoint(normal * NOSE_RADIUS));
     t.SetForward(normal);  // local z points out of the skin: the head rises along it
 
-    const engine::MaterialPtr pimpleLook = pm::FlatMaterial("Pimple", Color(0.95f, 0.9f, 0.6f, 1));
     if (kind == 2) {
         Nobules* bump = object->AddComponent<Nobules>();
         engine::SceneObject* meshObj = Make("Bump", &t);
         auto* skinned = meshObj->AddComponent<engine::SkinnedMeshRenderer>();
-        skinned->SetSharedMesh(BumpMesh());
-        skinned->SetSharedMaterial(pm::FlatMaterial("Bump", Color(0.9f, 0.55f, 0.5f, 1)));
+        skinned->SetSharedMesh(Art::BumpMesh(PIMPLE_RADIUS * 1.3f, 0.004f));
+        skinned->SetSharedMaterial(Art::TargetMaterial("Bump"));
         bump->m_skinnedMeshRenderer = skinned;
-        bump->m_finalObj = MakeEmptiedPore(&t);
+        bump->m_finalObj = MakeDressedPore(&t);
         bump->SetPosIndex(spot);
         return;
     }
     MinorAcne* pimple = kind == 0 ? object->AddComponent<MinorAcne>() : object->AddComponent<MinorAcne2>();
-    DressPimple(*pimple, pimpleLook);
+    DressPimple(*pimple, Color(0.98f, 0.96f, 0.82f, 1));
     pimple->SetPosIndex(spot);
     if (kind == 1) {
         auto* second = static_cast<MinorAcne2*>(pimple);
@@ -188,7 +201,8 @@ T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float tr
     engine::SceneObject* needle = Make("Needle", tool->m_thinPinHolderGraphics);
     needle->GetTransform().SetLocalPosition({0, 0, -PIN_LENGTH / 2});
     needle->GetTransform().SetLocalEulerAngles({90, 0, 0});  // the cylinder's axis along the pin
-    AddShape(*needle, pm::Cylinder(PIN_THICKNESS, PIN_LENGTH, 8), pm::FlatMaterial(name, color));
+    AddShape(*needle, Art::ToolMesh(ToolHeadOf(kind), PIN_LENGTH, PIN_THICKNESS, color),
+             Art::MetalMaterial(name));
 
     engine::SceneObject* tip = Make("Tip", tool->m_thinPinHolderGraphics);
     TargetEntity* tipArea = tip->AddComponent<TargetEntity>();
@@ -212,8 +226,7 @@ TweezersTool* MakeTweezersTool(engine::Transform* handler, float trackScale) {
         engine::SceneObject* prong = Make(side < 0 ? "TipLeft" : "TipRight", graphics);
         prong->GetTransform().SetLocalPosition({side * TWEEZERS_GAP, 0, -PIN_LENGTH / 2});
         prong->GetTransform().SetLocalEulerAngles({90, 0, 0});
-        AddShape(*prong, pm::Cylinder(PIN_THICKNESS, PIN_LENGTH, 8),
-                 pm::FlatMaterial("Tweezers", Color(0.8f, 0.8f, 0.85f, 1)));
+        AddShape(*prong, Art::TweezersProngMesh(PIN_LENGTH, PIN_THICKNESS), Art::MetalMaterial("Tweezers"));
     }
     engine::SceneObject* grip = Make("Grip", graphics);
     grip->GetTransform().SetLocalPosition({0, 0, -GRIP_DEPTH});
@@ -245,7 +258,7 @@ void BuildIngameScene(engine::Scene&) {
 
     engine::SceneObject* ambientObj = Make("LevelAmbientColor");
     LevelAmbientColor* ambient = ambientObj->AddComponent<LevelAmbientColor>();
-    ambient->m_ambientColor = Color(0.85f, 0.82f, 0.8f, 1);
+    ambient->m_ambientColor = Color(0.58f, 0.55f, 0.54f, 1);  // soft fill; the key light adds the rest
     ambient->m_fogNear = 2;
     ambient->m_fogFar = 12;
     ambient->m_fogCol = Color(0.72f, 0.86f, 0.93f, 1);
@@ -272,12 +285,11 @@ void BuildIngameScene(engine::Scene&) {
     face->AddComponent<engine::SphereCollider>()->SetRadius(HEAD_RADIUS);
 
     HeadSkinHandler* skins = Make("Skins", &headObj->GetTransform())->AddComponent<HeadSkinHandler>();
-    const Color skinTones[] = {
-        {0.96f, 0.8f, 0.69f, 1}, {0.87f, 0.67f, 0.52f, 1}, {0.7f, 0.5f, 0.36f, 1}, {0.47f, 0.33f, 0.24f, 1}};
-    for (int i = 0; i < 4; ++i) {
+    std::vector<Art::FaceExpression*> expressions;
+    for (int i = 0; i < Art::SKIN_COUNT; ++i) {
         engine::SceneObject* skin = Make("Skin" + std::to_string(i), &skins->GetTransform());
-        AddShape(*skin, pm::Sphere(HEAD_RADIUS, 16, 24),
-                 pm::FlatMaterial("Skin" + std::to_string(i), skinTones[i]));
+        const engine::MaterialPtr skinLook = Art::SkinMaterial(i);
+        AddShape(*skin, pm::Sphere(HEAD_RADIUS, 16, 24), skinLook);
         Head* face = skin->AddComponent<Head>();
         engine::Animator* faceAnimator = skin->AddComponent<engine::Animator>();
         for (int s = 0; s < static_cast<int>(Head::STATE::COUNT); ++s) {
@@ -285,6 +297,11 @@ void BuildIngameScene(engine::Scene&) {
                                    engine::AnimatorStateMotion{}, [](float, float) {});
         }
         face->m_animator = faceAnimator->RefAs<engine::Animator>();
+        Art::FaceExpression* expression = skin->AddComponent<Art::FaceExpression>();
+        expression->m_animator = face->m_animator;
+        expression->m_tone = Art::SkinTone(i);
+        expression->SetRig(Art::BuildFace(*skin, i, HEAD_RADIUS, skinLook));
+        expressions.push_back(expression);
         skins->m_skins.push_back(skin->SelfRef());
     }
     head->m_skinHandler = skins->RefAs<HeadSkinHandler>();
@@ -293,12 +310,9 @@ void BuildIngameScene(engine::Scene&) {
     nose->SetLayer(NOSE_LAYER);
     nose->GetTransform().SetLocalPosition(NOSE_CENTRE_LOCAL);
     const engine::MeshPtr noseMesh = pm::Sphere(NOSE_RADIUS, 24, 32);
-    engine::MaterialPtr noseLook = pm::FlatMaterial("Nose", Color(1, 1, 1, 1));
-    noseLook->SetMainTexture(
-        std::make_shared<engine::Texture>("DirtyNose", 4, 4, engine::Color32{214, 160, 140, 255}));
-    head->m_noseMeshRenderer = AddShape(*nose, noseMesh, noseLook)->RefAs<engine::MeshRenderer>();
-    head->m_cleanNoseTex =
-        std::make_shared<engine::Texture>("CleanNose", 4, 4, engine::Color32{246, 206, 184, 255});
+    head->m_noseMeshRenderer = AddShape(*nose, noseMesh, Art::NoseMaterial())->RefAs<engine::MeshRenderer>();
+    head->m_cleanNoseTex = Art::NoseTexture(false);
+    for (Art::FaceExpression* expression : expressions) expression->m_nose = head->m_noseMeshRenderer;
     nose->AddComponent<engine::MeshCollider>()->SetSharedMesh(noseMesh);
     engine::SceneObject* noseZone = Make("NoseZone", &nose->GetTransform());
     noseZone->GetTransform().SetLocalPosition({0, 0, -NOSE_RADIUS - 0.002f});

@@ -1,5 +1,6 @@
 #include "scenes/IngameTasks.h"
 
+#include "art/TargetArt.h"
 #include "gameplay/MousePainter.h"
 #include "gameplay/ToolEntity.h"
 #include "scenes/IngameScene.h"
@@ -68,10 +69,10 @@ void AddBlackhead(StripsTask& task, engine::Transform* nose, int spot) {
     blackhead->m_holder = plug;
     engine::SceneObject* plugMesh = Make("PlugMesh", plug);
     plugMesh->GetTransform().SetLocalScale({1, 1, 0.6f});
-    AddShape(*plugMesh, pm::Sphere(BLACKHEAD_RADIUS, 5, 8),
-             pm::FlatMaterial("Blackhead", Color(0.16f, 0.12f, 0.1f, 1)));
+    AddShape(*plugMesh, Art::BlackheadMesh(BLACKHEAD_RADIUS), Art::TargetMaterial("Blackhead"));
     blackhead->m_meshFilter = plugMesh->GetComponent<engine::MeshFilter>();
     blackhead->m_finalObj = MakeEmptiedPore(&object->GetTransform(), Color(0.6f, 0.38f, 0.34f, 1));
+    Art::DressEmptiedPore(*blackhead->m_finalObj, PIMPLE_RADIUS * 0.8f, Color(0.6f, 0.38f, 0.34f, 1));
 }
 
 void AddLongPlug(TweezersTask& task, engine::Transform* nose, int spot) {
@@ -95,12 +96,13 @@ void AddLongPlug(TweezersTask& task, engine::Transform* nose, int spot) {
 
     engine::SceneObject* rod = Make("Plug", &root);
     auto* skinned = rod->AddComponent<engine::SkinnedMeshRenderer>();
-    skinned->SetSharedMesh(pm::SkinnedRod(PLUG_RADIUS, PLUG_LENGTH));
-    skinned->SetSharedMaterial(pm::FlatMaterial("LongBlackhead", Color(0.2f, 0.15f, 0.12f, 1)));
+    skinned->SetSharedMesh(Art::LongPlugMesh(PLUG_RADIUS, PLUG_LENGTH));
+    skinned->SetSharedMaterial(Art::TargetMaterial("LongBlackhead"));
     skinned->SetBones({&root, &end->GetTransform()});
     skinned->SetRootBone(&root);
     plug->m_skinnedMeshRenderer = skinned;
     plug->m_finalObj = MakeEmptiedPore(&root);
+    Art::DressEmptiedPore(*plug->m_finalObj, PIMPLE_RADIUS * 0.8f, Color(0.55f, 0.3f, 0.3f, 1));
 }
 
 void AddHairTuft(ShaversTask& task, engine::Transform* nose, int spot, const engine::MaterialPtr& look) {
@@ -110,7 +112,7 @@ void AddHairTuft(ShaversTask& task, engine::Transform* nose, int spot, const eng
     tuft->SetPosIndex(spot);
     tuft->m_holder = MakeAt("Holder", &object->GetTransform(), Vector3(0));
     tuft->m_hairHolder = MakeAt("Hairs", tuft->m_holder, Vector3(0));
-    const engine::MeshPtr hairMesh = pm::Cylinder(HAIR_RADIUS, HAIR_LENGTH, 5);
+    const engine::MeshPtr hairMesh = Art::HairMesh(HAIR_RADIUS, HAIR_LENGTH);
     for (int i = 0; i < HAIRS_PER_TUFT; ++i) {
         // Each hair stands on the skin and leans outward, a third of a turn from the next.
         engine::SceneObject* lean = Make("Hair" + std::to_string(i), tuft->m_hairHolder);
@@ -123,6 +125,7 @@ void AddHairTuft(ShaversTask& task, engine::Transform* nose, int spot, const eng
         tuft->m_meshFilters.push_back(hair->GetComponent<engine::MeshFilter>());
     }
     tuft->m_finalObj = MakeEmptiedPore(&object->GetTransform(), Color(0.62f, 0.42f, 0.36f, 1));
+    Art::DressEmptiedPore(*tuft->m_finalObj, PIMPLE_RADIUS * 0.8f, Color(0.62f, 0.42f, 0.36f, 1));
 }
 
 }  // namespace
@@ -201,7 +204,7 @@ ShaversTask* BuildShaversTask(engine::Transform* head, engine::Transform* nose) 
     task->m_type = Tool::Shavers;
     task->m_acneHolder = &taskObj->GetTransform();
     task->m_marker = nose;
-    const engine::MaterialPtr hairLook = pm::FlatMaterial("Hair", Color(0.18f, 0.12f, 0.08f, 1));
+    const engine::MaterialPtr hairLook = Art::TargetMaterial("Hair");
     for (int spot = 0; spot < NOSE_SPOTS; ++spot) AddHairTuft(*task, nose, spot, hairLook);
     return task;
 }

@@ -218,6 +218,59 @@ engine::MeshPtr SkinnedRod(float radius, float length, int segments) {
     return Finish(mesh, "SkinnedRod");
 }
 
+engine::MeshPtr Lathe(const std::vector<ProfilePoint>& profile, int segments) {
+    auto mesh = std::make_shared<engine::Mesh>();
+    segments = std::max(segments, 3);
+    const uint32_t columns = static_cast<uint32_t>(segments + 1);
+    for (size_t r = 0; r < profile.size(); ++r) {
+        // The normal leans against the profile's slope, measured between the neighbouring rings.
+        const ProfilePoint& prev = profile[r > 0 ? r - 1 : r];
+        const ProfilePoint& next = profile[r + 1 < profile.size() ? r + 1 : r];
+        const float dr = next.radius - prev.radius;
+        const float dy = next.y - prev.y;
+        const float length = std::sqrt(dr * dr + dy * dy);
+        const float radial = length > 0 ? dy / length : 1;
+        const float up = length > 0 ? -dr / length : 0;
+        for (int s = 0; s <= segments; ++s) {
+            const float around = 2 * PI * static_cast<float>(s) / static_cast<float>(segments);
+            const float c = std::cos(around);
+            const float sn = std::sin(around);
+            mesh->vertices.push_back({profile[r].radius * c, profile[r].y, profile[r].radius * sn});
+            mesh->normals.push_back({radial * c, up, radial * sn});
+            mesh->uv.push_back(
+                {static_cast<float>(s) / static_cast<float>(segments),
+                 profile.size() > 1 ? static_cast<float>(r) / static_cast<float>(profile.size() - 1) : 0.0f});
+            mesh->colors.push_back(profile[r].color);
+        }
+    }
+    for (size_t r = 0; r + 1 < profile.size(); ++r) {
+        for (int s = 0; s < segments; ++s) {
+            const uint32_t a = static_cast<uint32_t>(r) * columns + static_cast<uint32_t>(s);
+            const uint32_t b = a + columns;
+            mesh->triangles.insert(mesh->triangles.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    }
+    return Finish(mesh, "Lathe");
+}
+
+void TurnYToZ(engine::Mesh& mesh) {
+    const auto turn = [](engine::Vector3 v) { return engine::Vector3(v.x, -v.z, v.y); };
+    for (engine::Vector3& v : mesh.vertices) v = turn(v);
+    for (engine::Vector3& n : mesh.normals) n = turn(n);
+    for (engine::BlendShape& shape : mesh.blendShapes) {
+        for (engine::Vector3& d : shape.deltaVertices) d = turn(d);
+        for (engine::Vector3& d : shape.deltaNormals) d = turn(d);
+    }
+    mesh.RecalculateBounds();
+}
+
+engine::MaterialPtr VertexColorMaterial(const std::string& name, engine::Color tint) {
+    auto material = std::make_shared<engine::Material>("Standard");
+    material->SetName(name);
+    material->SetColor(tint);
+    return material;
+}
+
 engine::MaterialPtr FlatMaterial(const std::string& name, engine::Color color) {
     auto material = std::make_shared<engine::Material>("Unlit/Color");
     material->SetName(name);

@@ -7,8 +7,16 @@
 #include <engine/render/Mesh.h>
 
 #include <string>
+#include <vector>
 
 namespace ProceduralMeshes {
+
+// One ring of a lathed shape: its height on y, its radius and its colour.
+struct ProfilePoint {
+    float y = 0;
+    float radius = 0;
+    engine::Color color{1, 1, 1, 1};
+};
 
 engine::MeshPtr Sphere(float radius, int rings = 12, int segments = 16);     // poles on the y axis
 engine::MeshPtr Box(engine::Vector3 size);                                   // four vertices per face
@@ -23,7 +31,15 @@ engine::Vector2 CapUV(engine::Vector3 point, float radius, float maxAngle);
 // end (bone 1, at z = length); with one blend shape, "Swell", that thickens it.
 engine::MeshPtr SkinnedRod(float radius, float length, int segments = 8);
 
+// A surface of revolution about y through the profile's rings in order, with vertex colours and normals
+// from the profile's slope; a ring of radius 0 closes that end. Not recentred.
+engine::MeshPtr Lathe(const std::vector<ProfilePoint>& profile, int segments = 12);
+// Turns a mesh a quarter about x in place, so what ran along +y runs along +z (normals and shapes follow).
+void TurnYToZ(engine::Mesh& mesh);
+
 // A material of one flat colour, named after what it shows.
 engine::MaterialPtr FlatMaterial(const std::string& name, engine::Color color);
+// A lit material that shows the mesh's vertex colours, tinted by tint.
+engine::MaterialPtr VertexColorMaterial(const std::string& name, engine::Color tint = {1, 1, 1, 1});
 
 }  // namespace ProceduralMeshes

@@ -1,0 +1,228 @@
+#include "art/TargetArt.h"
+
+#include "scenes/ProceduralMeshes.h"
+
+#include <engine/core/SceneObject.h>
+#include <engine/render/Renderer.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace Art {
+
+namespace {
+
+using engine::Color;
+namespace pm = ProceduralMeshes;
+using Profile = std::vector<pm::ProfilePoint>;
+
+const Color SORE{0.88f, 0.48f, 0.45f, 1};
+const Color METAL{0.78f, 0.8f, 0.84f, 1};
+const Color METAL_TIP{0.93f, 0.94f, 0.96f, 1};
+
+Color Darker(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
+
+engine::MeshPtr Named(engine::MeshPtr mesh, const char* name) {
+    mesh->name = name;
+    return mesh;
+}
+
+// Lathed along y, then laid along +z, the way a target's local z points out of the skin.
+engine::MeshPtr OutOfSkin(const Profile& profile, int segments, const char* name) {
+    engine::MeshPtr mesh = pm::Lathe(profile, segments);
+    pm::TurnYToZ(*mesh);
+    return Named(mesh, name);
+}
+
+// The handle every pin-like tool shares: a rounded end, rubber grip rings, and a metal ferrule.
+Profile Handle(float length, float t, Color handle) {
+    const Color ring = Darker(handle, 0.7f);
+    Profile profile = {
+        {-length / 2, 0, handle}, {-length / 2, 2.6f * t, handle}, {-0.48f * length, 3.2f * t, handle}};
+    for (int k = 0; k < 5; ++k) {
+        const float y0 = -0.4f * length + static_cast<float>(k) * 0.08f * length;
+        profile.push_back({y0, 3.2f * t, handle});
+        profile.push_back({y0 + 0.02f * length, 3.6f * t, ring});
+        profile.push_back({y0 + 0.04f * length, 3.6f * t, ring});
+        profile.push_back({y0 + 0.06f * length, 3.2f * t, handle});
+    }
+    profile.push_back({0.1f * length, 3.2f * t, handle});
+    profile.push_back({0.12f * length, 2.2f * t, METAL});
+    return profile;
+}
+
+}  // namespace
+
+engine::MeshPtr PimpleMesh(float radius, Color head) {
+    const float r = radius;
+    const Color pink(0.93f, 0.6f, 0.55f, 1);
+    return OutOfSkin({{-0.55f * r, 0, SORE},
+                      {-0.55f * r, 0.9f * r, SORE},
+                      {-0.1f * r, r, pink},
+                      {0.45f * r, 0.82f * r, engine::math::Lerp(pink, head, 0.5f)},
+                      {0.78f * r, 0.5f * r, head},
+                      {0.95f * r, 0.22f * r, engine::math::Lerp(head, Color::White(), 0.5f)},
+                      {r, 0, Color::White()}},
+                     10, "Pimple");
+}
+
+engine::MeshPtr BumpMesh(float radius, float grow) {
+    const float r = radius;
+    const Color red(0.85f, 0.45f, 0.42f, 1);
+    const Color top(0.93f, 0.62f, 0.56f, 1);
+    engine::MeshPtr mesh = OutOfSkin({{-0.3f * r, 0, red},
+                                      {-0.3f * r, 1.05f * r, red},
+                                      {0, r, red},
+                                      {0.3f * r, 0.75f * r, engine::math::Lerp(red, top, 0.5f)},
+                                      {0.5f * r, 0.4f * r, top},
+                                      {0.55f * r, 0, top}},
+                                     10, "Bump");
+    engine::BlendShape swell;
+    swell.name = "Grow";
+    for (const engine::Vector3& n : mesh->normals) swell.deltaVertices.push_back(n * grow);
+    mesh->blendShapes.push_back(std::move(swell));
+    return mesh;
+}
+
+engine::MeshPtr BlackheadMesh(float radius) {
+    const float r = radius;
+    const Color wax(0.86f, 0.76f, 0.52f, 1);
+    const Color dark(0.25f, 0.18f, 0.12f, 1);
+    const Color black(0.1f, 0.08f, 0.06f, 1);
+    return OutOfSkin({{-r, 0, wax},
+                      {-r, 0.7f * r, wax},
+                      {-0.1f * r, 0.95f * r, wax},
+                      {0.5f * r, 0.95f * r, dark},
+                      {0.85f * r, 0.65f * r, black},
+                      {r, 0, black}},
+                     8, "Blackhead");
+}
+
+engine::MeshPtr LongPlugMesh(float radius, float length) {
+    engine::MeshPtr rod = pm::SkinnedRod(radius, length);
+    const Color root(0.88f, 0.8f, 0.6f, 1);
+    const Color middle(0.45f, 0.35f, 0.22f, 1);
+    const Color end(0.12f, 0.09f, 0.07f, 1);
+    rod->colors.clear();
+    for (const engine::Vector3& v : rod->vertices) {
+        const float along = std::clamp(v.z / length, 0.0f, 1.0f);
+        rod->colors.push_back(along < 0.5f ? engine::math::Lerp(root, middle, along * 2)
+                                           : engine::math::Lerp(middle, end, along * 2 - 1));
+    }
+    return Named(rod, "LongPlug");
+}
+
+engine::MeshPtr HairMesh(float radius, float length) {
+    const Color root(0.16f, 0.11f, 0.07f, 1);
+    const Color tip(0.32f, 0.23f, 0.16f, 1);
+    return Named(pm::Lathe({{-length / 2, 0, root},
+                            {-length / 2, radius, root},
+                            {0, 0.85f * radius, engine::math::Lerp(root, tip, 0.4f)},
+                            {0.35f * length, 0.55f * radius, tip},
+                            {length / 2, 0, tip}},
+                           6),
+                 "Hair");
+}
+
+engine::MeshPtr EmptiedPoreMesh(float radius, float height, Color skin) {
+    const float h = height / 2;
+    const Color rim = engine::math::Lerp(skin, Color::White(), 0.25f);
+    const Color sore = engine::math::Lerp(skin, Color(0.8f, 0.35f, 0.35f, 1), 0.5f);
+    const Color hole(0.2f, 0.06f, 0.06f, 1);
+    return Named(pm::Lathe({{-h, 0, hole},
+                            {-h, radius, rim},
+                            {h, radius, rim},
+                            {h, 0.7f * radius, sore},
+                            {h, 0.35f * radius, Darker(sore, 0.5f)},
+                            {-0.6f * h, 0, hole}},
+                           12),
+                 "EmptiedPore");
+}
+
+void DressEmptiedPore(engine::SceneObject& pore, float radius, Color skin) {
+    engine::MeshFilter* filter = pore.GetComponent<engine::MeshFilter>();
+    engine::MeshRenderer* renderer = pore.GetComponent<engine::MeshRenderer>();
+    if (!filter || !renderer) return;
+    const engine::MeshPtr old = filter->SharedMesh();
+    const float height = old ? std::max(old->GetBounds().Size().y, 0.0005f) : 0.001f;
+    filter->SetSharedMesh(EmptiedPoreMesh(radius, height, skin));
+    renderer->SetSharedMaterial(TargetMaterial("EmptiedPore"));
+}
+
+engine::MeshPtr ToolMesh(ToolHead head, float length, float thickness, Color handleColor) {
+    const float l = length;
+    const float t = thickness;
+    Profile profile = Handle(l, t, handleColor);
+    switch (head) {
+    case ToolHead::Needle:
+        profile.insert(profile.end(),
+                       {{0.14f * l, 1.6f * t, METAL}, {0.42f * l, t, METAL}, {0.5f * l, 0, METAL_TIP}});
+        break;
+    case ToolHead::StripApplicator: {
+        const Color pad(0.9f, 0.95f, 1, 1);
+        profile.insert(profile.end(), {{0.14f * l, 1.6f * t, METAL},
+                                       {0.36f * l, 1.4f * t, METAL},
+                                       {0.38f * l, 5 * t, handleColor},
+                                       {0.46f * l, 5 * t, handleColor},
+                                       {0.48f * l, 4.5f * t, pad},
+                                       {0.5f * l, 0, pad}});
+        break;
+    }
+    case ToolHead::VacuumNozzle: {
+        const Color glass(0.7f, 0.9f, 0.8f, 1);
+        const Color inside(0.2f, 0.25f, 0.22f, 1);
+        profile.insert(profile.end(), {{0.14f * l, 2 * t, METAL},
+                                       {0.3f * l, 2.4f * t, METAL},
+                                       {0.44f * l, 6 * t, glass},
+                                       {0.5f * l, 6.5f * t, engine::math::Lerp(glass, Color::White(), 0.5f)},
+                                       {0.5f * l, 5 * t, inside},
+                                       {0.44f * l, 2 * t, inside},
+                                       {0.42f * l, 0, inside}});
+        break;
+    }
+    case ToolHead::ShaverHead: {
+        const Color body(0.15f, 0.15f, 0.17f, 1);
+        const Color foil(0.85f, 0.87f, 0.9f, 1);
+        profile.insert(profile.end(), {{0.14f * l, 2 * t, METAL},
+                                       {0.3f * l, 2.5f * t, METAL},
+                                       {0.34f * l, 6 * t, body},
+                                       {0.38f * l, 6 * t, body},
+                                       {0.4f * l, 5.4f * t, body},
+                                       {0.42f * l, 6 * t, body},
+                                       {0.44f * l, 5.4f * t, body},
+                                       {0.46f * l, 6 * t, body},
+                                       {0.48f * l, 6 * t, foil},
+                                       {0.5f * l, 4 * t, foil},
+                                       {0.5f * l, 0, foil}});
+        break;
+    }
+    }
+    return Named(pm::Lathe(profile, 12), "Tool");
+}
+
+engine::MeshPtr TweezersProngMesh(float length, float thickness) {
+    const float l = length;
+    const float t = thickness;
+    const Color grip(0.3f, 0.6f, 0.85f, 1);
+    return Named(pm::Lathe({{-l / 2, 0, Darker(METAL, 0.7f)},
+                            {-l / 2, 1.8f * t, Darker(METAL, 0.7f)},
+                            {-0.2f * l, 1.8f * t, grip},
+                            {0.1f * l, 1.6f * t, grip},
+                            {0.12f * l, 1.4f * t, METAL},
+                            {0.45f * l, 0.7f * t, METAL},
+                            {0.5f * l, 0, METAL_TIP}},
+                           8),
+                 "TweezersProng");
+}
+
+engine::MaterialPtr TargetMaterial(const char* name) { return pm::VertexColorMaterial(name); }
+
+engine::MaterialPtr MetalMaterial(const char* name) {
+    engine::MaterialPtr material = pm::VertexColorMaterial(name);
+    material->SetFloat("_Metallic", 0.8f);
+    material->SetFloat("_Glossiness", 0.7f);
+    return material;
+}
+
+}  // namespace Art
