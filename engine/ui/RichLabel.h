@@ -10,6 +10,7 @@
 #include <engine/math/Math.h>
 #include <engine/ui/Graphic.h>
 #include <engine/ui/Label.h>
+#include <engine/ui/Sprite.h>
 
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ public:
     void SetFontSize(float size);                               // sizes below 1 point, and NaN, become 1
     TextAlignment GetAlignment() const { return m_alignment; }  // centred unless set
     void SetAlignment(TextAlignment alignment) { m_alignment = alignment; }  // within its rectangle
+    const std::vector<SpritePtr>& Sprites() const { return m_sprites; }      // what <sprite=N> shows, by N
+    void SetSprites(std::vector<SpritePtr> sprites) { m_sprites = std::move(sprites); }
     bool IsRichText() const { return m_richText; }              // off: markup is shown as written
     void SetRichText(bool richText) { m_richText = richText; }  // on by default
 
@@ -56,6 +59,7 @@ private:
     float m_fontSize = DEFAULT_FONT_SIZE;
     TextAlignment m_alignment = TextAlignment::Center;
     bool m_richText = true;
+    std::vector<SpritePtr> m_sprites;
 };
 
 }  // namespace engine
