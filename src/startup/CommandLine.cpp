@@ -62,6 +62,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!next(value) || !ParseNumber(value, n) || n < 1)
                 return fail("--autoplay needs a whole number of levels >= 1");
             result.options.autoplay = n;
+        } else if (arg == "--quit-when-interactive") {
+            result.options.quitWhenInteractive = true;
         } else if (arg == "--screenshot") {
             if (!next(value) || value.empty()) return fail("--screenshot needs a file name");
             result.options.screenshot = std::filesystem::path(value);
@@ -80,6 +82,7 @@ std::string UsageText() {
            "  --data-dir D      keep progress and settings in folder D\n"
            "  --autoplay N      let a bot play N levels from the current progress, then stop\n"
            "  --screenshot P    write the last frame to the PNG file P when the run ends (with a window)\n"
+           "  --quit-when-interactive  stop after the first frame in which a level can be played\n"
            "  --lang en|zh      play in English or simplified Chinese, whatever the system language\n"
            "  --help            show this text\n";
 }

@@ -15,6 +15,7 @@ struct GameOptions {
     std::optional<std::string> lang;                  // "en" or "zh", overriding the system language
     std::optional<int> autoplay;                      // levels the bot plays through the scripted pointer
     std::optional<std::filesystem::path> screenshot;  // PNG of the last frame when the run ends (window only)
+    bool quitWhenInteractive = false;                 // stop after the first frame a level can be played
     bool help = false;
 };
 

@@ -42,6 +42,12 @@ std::filesystem::path ResourceRoot() {
     return SNUBBLE_RESOURCE_DIR;
 }
 
+// A level is being played: the player's touches reach the tool from this frame on.
+bool LevelInPlay() {
+    const LevelManager* level = LevelManager::I;
+    return level && level->m_isGameStarted && !level->m_isGameFinished;
+}
+
 }  // namespace
 
 void RegisterGameScenes() {
@@ -118,9 +124,10 @@ int RunGame(const GameOptions& options) {
         std::signal(SIGINT, OnStopSignal);
         std::signal(SIGTERM, OnStopSignal);
         constexpr float FRAME = 1.0f / 60.0f;
-        // With a frame budget the run is as fast as the machine allows (tests, the bot); without one it
-        // keeps real time until it is stopped.
-        const bool paced = !options.frames.has_value() && !bot;
+        // With a frame budget the run is as fast as the machine allows (tests, the headless bot); without
+        // one it keeps real time until it is stopped.
+        // A bot in a window plays at real time too, as a demo to watch.
+        const bool paced = !options.frames.has_value() && (window != nullptr || !bot);
         auto next = std::chrono::steady_clock::now();
         for (int64_t frame = 0; !g_stopRequested && !engine.QuitRequested(); ++frame) {
             if (options.frames && frame >= *options.frames) {
@@ -140,11 +147,13 @@ int RunGame(const GameOptions& options) {
                 if (window->TakeScreenshotRequest())
                     engine::SaveScreenshot(engine::NextScreenshotPath(engine::DataFolder::Get()));
                 const bool lastFrame = (options.frames && frame + 1 >= *options.frames) || g_stopRequested ||
-                                       engine.QuitRequested() || (bot && bot->Finished());
+                                       engine.QuitRequested() || (bot && bot->Finished()) ||
+                                       (options.quitWhenInteractive && LevelInPlay());
                 if (options.screenshot && lastFrame) engine::SaveScreenshot(*options.screenshot);
                 window->SwapBuffers();
             }
             if (bot && bot->Finished()) break;
+            if (options.quitWhenInteractive && LevelInPlay()) break;
             if (paced) {
                 next += std::chrono::microseconds(16667);
                 std::this_thread::sleep_until(next);
