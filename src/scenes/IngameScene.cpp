@@ -1,6 +1,7 @@
 #include "scenes/IngameScene.h"
 
 #include "art/FaceExpression.h"
+#include "art/InterfaceArt.h"
 #include "art/PatientArt.h"
 #include "art/TargetArt.h"
 #include "effects/CombineEffect.h"
@@ -316,8 +317,11 @@ void BuildIngameScene(engine::Scene&) {
     nose->AddComponent<engine::MeshCollider>()->SetSharedMesh(noseMesh);
     engine::SceneObject* noseZone = Make("NoseZone", &nose->GetTransform());
     noseZone->GetTransform().SetLocalPosition({0, 0, -NOSE_RADIUS - 0.002f});
-    AddShape(*noseZone, pm::QuadGrid(NOSE_RADIUS * 2, NOSE_RADIUS * 2, 1, 1),
-             pm::FlatMaterial("NoseZone", Color(1, 1, 1, 0.25f)));
+    // A soft round glow over the part of the nose being worked on.
+    engine::MaterialPtr zoneLook = pm::FlatMaterial("NoseZone", Color(1, 1, 1, 0.2f));
+    if (const engine::SpritePtr glow = Art::GetSprite(Art::CIRCLE))
+        zoneLook->SetMainTexture(glow->GetTexture());
+    AddShape(*noseZone, pm::QuadGrid(NOSE_RADIUS * 2, NOSE_RADIUS * 2, 1, 1), zoneLook);
     head->m_noseZone = noseZone->SelfRef();
     head->m_cleanEffect =
         MakeEffect("CleanEffect", &nose->GetTransform(), {0, 0, -NOSE_RADIUS}, Color(0.8f, 0.95f, 1, 1), 1)
@@ -369,7 +373,10 @@ void BuildIngameScene(engine::Scene&) {
     HandTUTHandler* hand = handObj->AddComponent<HandTUTHandler>();
     engine::SceneObject* handGraphics = Make("Hand", &handObj->GetTransform());
     handGraphics->GetTransform().SetPosition({0.03f, -0.06f, -0.1f});
-    AddShape(*handGraphics, pm::Box({0.03f, 0.05f, 0.01f}), pm::FlatMaterial("Hand", Color(1, 1, 1, 0.9f)));
+    engine::MaterialPtr handLook = pm::FlatMaterial("Hand", Color(1, 1, 1, 1));
+    if (const engine::SpritePtr handArt = Art::GetSprite(Art::TUTORIAL_HAND))
+        handLook->SetMainTexture(handArt->GetTexture());
+    AddShape(*handGraphics, pm::QuadGrid(0.035f, 0.05f, 1, 1), handLook);
     hand->m_animator = AddAnimator(*handGraphics, {HandTUTHandler::DRAG_ANIM, HandTUTHandler::DOWN_ANIM,
                                                    HandTUTHandler::LEFT_ANIM, HandTUTHandler::RIGHT_ANIM})
                            ->RefAs<engine::Animator>();

@@ -181,6 +181,9 @@ StripsRig BuildStripsTask(engine::Transform* head, engine::Transform* nose) {
     strip->GetTransform().SetRotation(nose->Rotation());
     task->m_flipMeshRenderer = AddShape(*strip, cap, pm::FlatMaterial("StripPeel", Color(1, 1, 1, 1)));
     task->m_megaModify = strip->AddComponent<engine::DeformableMesh>();
+    // Hidden until a strip level reaches strip mode: other levels never set the strip task up.
+    effect->SetActive(false);
+    strip->SetActive(false);
 
     for (int spot = 0; spot < NOSE_SPOTS; ++spot) AddBlackhead(*task, nose, spot);
     return rig;

@@ -35,6 +35,7 @@ void UITavRatePopup::Start() {
     if (m_rateText) m_rateText->SetText(Tav::Format(QUESTION_FORMAT, GAME_NAME));
     if (!s_gameIcon) return;
     const engine::SpritePtr icon = s_gameIcon();
+    if (!icon) return;  // no live loader any more: the icon the page was built with stays
     if (m_gamIcon) m_gamIcon->SetSprite(icon);
     if (m_gamIconRate) m_gamIconRate->SetSprite(icon);
 }
