@@ -42,8 +42,11 @@ public:
     void SetFontSize(float size);                               // sizes below 1 point, and NaN, become 1
     TextAlignment GetAlignment() const { return m_alignment; }  // centred unless set
     void SetAlignment(TextAlignment alignment) { m_alignment = alignment; }  // within its rectangle
-    const std::vector<SpritePtr>& Sprites() const { return m_sprites; }      // what <sprite=N> shows, by N
+    // What <sprite=N> shows, by N: the label's own list, else the one every label shares.
+    const std::vector<SpritePtr>& Sprites() const { return m_sprites.empty() ? s_sharedSprites : m_sprites; }
     void SetSprites(std::vector<SpritePtr> sprites) { m_sprites = std::move(sprites); }
+    // The list labels without their own use (the game's inline coin); empty by default.
+    static void SetSharedSprites(std::vector<SpritePtr> sprites) { s_sharedSprites = std::move(sprites); }
     bool IsRichText() const { return m_richText; }              // off: markup is shown as written
     void SetRichText(bool richText) { m_richText = richText; }  // on by default
 
@@ -60,6 +63,7 @@ private:
     TextAlignment m_alignment = TextAlignment::Center;
     bool m_richText = true;
     std::vector<SpritePtr> m_sprites;
+    static inline std::vector<SpritePtr> s_sharedSprites;
 };
 
 }  // namespace engine

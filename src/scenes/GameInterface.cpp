@@ -1,5 +1,6 @@
 #include "scenes/GameInterface.h"
 
+#include "art/InterfaceArt.h"
 #include "audio/TavAudioManager.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/EndPagesBuild.h"
@@ -22,6 +23,7 @@
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Image.h>
 #include <engine/ui/RectTransform.h>
+#include <engine/ui/RichLabel.h>
 
 namespace {
 
@@ -67,6 +69,8 @@ void ConnectPagesToServices() {
 }  // namespace
 
 engine::SceneObject* BuildGameInterface() {
+    // "<sprite=0>" in any label is the coin.
+    engine::RichLabel::SetSharedSprites({Art::GetInlineSprite(Art::COIN_SPRITE_INDEX)});
     engine::SceneObject* root = InterfaceBuild::BuildInterfaceRoot({
         BuildHomePage,
         BuildWinNewPage,
@@ -98,6 +102,7 @@ void DisconnectGameInterface() {
     OrvGameManager::s_hooks = {};
     UIWinNew::s_hooks = {};
     UITavRatePopup::s_gameIcon = nullptr;
+    engine::RichLabel::SetSharedSprites({});
 }
 
 void BuildLoadingScreen() {
