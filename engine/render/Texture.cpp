@@ -7,7 +7,13 @@ namespace engine {
 
 namespace {
 
-uint8_t ToByte(float channel) { return static_cast<uint8_t>(std::lround(math::Clamp01(channel) * 255.0f)); }
+// Rounds half away from zero, as lround does, without its cost: painting converts every pixel. NaN reads
+// as 0.
+uint8_t ToByte(float channel) {
+    if (!(channel > 0)) return 0;
+    if (channel >= 1) return 255;
+    return static_cast<uint8_t>(channel * 255.0f + 0.5f);
+}
 
 std::weak_ptr<RenderTexture> g_activeTarget;
 

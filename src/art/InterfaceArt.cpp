@@ -55,13 +55,27 @@ public:
 
     // Lays colour over the shape; the edge is smoothed over `softness` pixels.
     void Paint(const Shape& shape, Color color, float softness = 1.0f) {
-        for (int y = 0; y < m_height; ++y) {
-            for (int x = 0; x < m_width; ++x) {
-                const Vector2 p{(static_cast<float>(x) + 0.5f) / m_scale,
-                                (static_cast<float>(y) + 0.5f) / m_scale};
-                const float distance = shape(p) * m_scale;
-                const float cover = engine::math::Clamp01(0.5f - distance / softness);
-                if (cover > 0) Blend(m_pixels[static_cast<size_t>(y * m_width + x)], color, cover * color.a);
+        // The shapes' distances never overstate how far a point is from the edge, so a block whose middle
+        // is farther out than its half-diagonal plus the soft edge (and a little for the grain some shapes
+        // add) has no covered pixel and is skipped whole.
+        constexpr int BLOCK = 8;
+        const float skipDistance = BLOCK * 0.7072f + softness * 0.5f + 2.0f;
+        for (int by = 0; by < m_height; by += BLOCK) {
+            for (int bx = 0; bx < m_width; bx += BLOCK) {
+                const int x1 = std::min(bx + BLOCK, m_width), y1 = std::min(by + BLOCK, m_height);
+                const Vector2 middle{(static_cast<float>(bx + x1) * 0.5f) / m_scale,
+                                     (static_cast<float>(by + y1) * 0.5f) / m_scale};
+                if (shape(middle) * m_scale > skipDistance) continue;
+                for (int y = by; y < y1; ++y) {
+                    for (int x = bx; x < x1; ++x) {
+                        const Vector2 p{(static_cast<float>(x) + 0.5f) / m_scale,
+                                        (static_cast<float>(y) + 0.5f) / m_scale};
+                        const float distance = shape(p) * m_scale;
+                        const float cover = engine::math::Clamp01(0.5f - distance / softness);
+                        if (cover > 0)
+                            Blend(m_pixels[static_cast<size_t>(y * m_width + x)], color, cover * color.a);
+                    }
+                }
             }
         }
     }
