@@ -10,8 +10,10 @@
 #include <engine/render/Renderer.h>
 #include <engine/render/SkinnedMeshRenderer.h>
 #include <engine/render/Texture.h>
+#include <engine/ui/UiDrawList.h>
 
 #include <GLES3/gl3.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -93,6 +95,35 @@ void main() {
 }
 )";
 
+// The interface: vertices in screen pixels, tinted texels, no lighting or fog.
+constexpr const char* INTERFACE_VERTEX_SHADER = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+constexpr const char* INTERFACE_FRAGMENT_SHADER = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uMainTex;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uMainTex, vUv) * vColor;
+}
+)";
+
+// The interface's vertices go to the GPU as they are laid out in the draw list.
+static_assert(sizeof(UIVertex) == 8 * sizeof(float), "UIVertex is uploaded without repacking");
+
 // One vertex as the shader reads it.
 struct GpuVertex {
     float position[3];
@@ -137,6 +168,33 @@ GLint WrapFor(TextureWrapMode mode) {
     }
 }
 
+// Links a program from two shader sources; 0 with error filled when either fails.
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, std::string& error) {
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertexSource, error);
+    if (!vs) return 0;
+    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentSource, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = log;
+        glDeleteProgram(program);
+        program = 0;
+    }
+    return program;
+}
+
 }  // namespace
 
 struct GLRenderer::Impl {
@@ -167,7 +225,15 @@ struct GLRenderer::Impl {
     std::vector<uint32_t> indices;
     std::vector<Camera*> cameras;
 
+    GLuint interfaceProgram = 0;
+    GLuint interfaceVao = 0, interfaceBuffer = 0;
+    GLsizeiptr interfaceCapacity = 0;  // bytes the interface buffer holds
+    GLint interfaceProjection = -1, interfaceMainTex = -1;
+    UiDrawList interfaceList;  // kept between frames: its batch list keeps its capacity
+
     bool Build(std::string& error);
+    bool BuildInterface(std::string& error);
+    void DrawInterface(int width, int height, RenderFrameStats& stats);
     void Free();
     TextureEntry* TextureFor(const TexturePtr& texture);  // uploaded when new or changed; null: none
     void DrawMesh(const DrawItem& item, RenderFrameStats& stats);
@@ -176,29 +242,8 @@ struct GLRenderer::Impl {
 };
 
 bool GLRenderer::Impl::Build(std::string& error) {
-    const GLuint vs = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER, error);
-    if (!vs) return false;
-    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = log;
-        glDeleteProgram(program);
-        program = 0;
-        return false;
-    }
+    program = LinkProgram(VERTEX_SHADER, FRAGMENT_SHADER, error);
+    if (!program) return false;
     auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
     loc = {at("uModel"),   at("uView"),  at("uProjection"), at("uNormalMatrix"),   at("uTextureScaleOffset"),
            at("uMainTex"), at("uColor"), at("uAmbient"),    at("uLightDirection"), at("uLightColor"),
@@ -228,12 +273,89 @@ bool GLRenderer::Impl::Build(std::string& error) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return BuildInterface(error);
+}
+
+bool GLRenderer::Impl::BuildInterface(std::string& error) {
+    interfaceProgram = LinkProgram(INTERFACE_VERTEX_SHADER, INTERFACE_FRAGMENT_SHADER, error);
+    if (!interfaceProgram) return false;
+    interfaceProjection = glGetUniformLocation(interfaceProgram, "uProjection");
+    interfaceMainTex = glGetUniformLocation(interfaceProgram, "uMainTex");
+
+    glGenVertexArrays(1, &interfaceVao);
+    glGenBuffers(1, &interfaceBuffer);
+    glBindVertexArray(interfaceVao);
+    glBindBuffer(GL_ARRAY_BUFFER, interfaceBuffer);
+    const auto stride = static_cast<GLsizei>(sizeof(UIVertex));
+    const auto offset = [](size_t floats) { return reinterpret_cast<const void*>(floats * sizeof(float)); };
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, offset(2));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, offset(4));
+    glBindVertexArray(0);
     return true;
+}
+
+void GLRenderer::Impl::DrawInterface(int width, int height, RenderFrameStats& stats) {
+    BuildUiDrawList(interfaceList);
+    const size_t count = interfaceList.VertexCount();
+    if (count == 0 || width <= 0 || height <= 0) return;
+
+    glBindVertexArray(interfaceVao);
+    glBindBuffer(GL_ARRAY_BUFFER, interfaceBuffer);
+    // The buffer only grows; each frame it is orphaned and refilled batch by batch.
+    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(UIVertex));
+    if (bytes > interfaceCapacity) interfaceCapacity = std::max(bytes, interfaceCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, interfaceCapacity, nullptr, GL_STREAM_DRAW);
+    GLintptr at = 0;
+    for (const UiDrawBatch& batch : interfaceList.batches) {
+        const auto size = static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(UIVertex));
+        if (size > 0) glBufferSubData(GL_ARRAY_BUFFER, at, size, batch.vertices.data());
+        at += size;
+    }
+
+    glUseProgram(interfaceProgram);
+    const Matrix4 projection = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
+    glUniformMatrix4fv(interfaceProjection, 1, GL_FALSE, &projection[0][0]);
+    glUniform1i(interfaceMainTex, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    // Straight alpha for colour; the framebuffer's alpha only accumulates coverage.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+
+    // Camera-canvas batches were projected to screen pixels by the draw list, so they share this pass.
+    GLint first = 0;
+    for (const UiDrawBatch& batch : interfaceList.batches) {
+        const auto vertices = static_cast<GLsizei>(batch.vertices.size());
+        if (vertices == 0) continue;
+        const TextureEntry* texture = TextureFor(batch.texture);
+        glBindTexture(GL_TEXTURE_2D, texture ? texture->id : whiteTexture);
+        glDrawArrays(GL_TRIANGLES, first, vertices);
+        first += vertices;
+        ++stats.interfaceBatches;
+        stats.interfaceTriangles += vertices / 3;
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_TRUE);
 }
 
 void GLRenderer::Impl::Free() {
     for (auto& [key, entry] : textures) glDeleteTextures(1, &entry.id);
     textures.clear();
+    interfaceList.Clear();
+    if (interfaceBuffer) glDeleteBuffers(1, &interfaceBuffer);
+    if (interfaceVao) glDeleteVertexArrays(1, &interfaceVao);
+    if (interfaceProgram) glDeleteProgram(interfaceProgram);
+    interfaceProgram = interfaceVao = interfaceBuffer = 0;
+    interfaceCapacity = 0;
     if (whiteTexture) glDeleteTextures(1, &whiteTexture);
     if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
     if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
@@ -394,7 +516,7 @@ GLRenderer::~GLRenderer() {
     m_impl->Free();
 }
 
-bool GLRenderer::IsValid() const { return m_impl->program != 0; }
+bool GLRenderer::IsValid() const { return m_impl->program != 0 && m_impl->interfaceProgram != 0; }
 
 void GLRenderer::SetKeyLight(Vector3 direction, Color color) {
     if (glm::length(direction) > 1e-6f) m_impl->lightDirection = glm::normalize(direction);
@@ -538,6 +660,8 @@ void GLRenderer::Render() {
         for (const DrawItem* item : impl.blended) impl.DrawMesh(*item, m_stats);
         impl.DrawParticles(*camera, m_stats);
     }
+
+    impl.DrawInterface(screenW, screenH, m_stats);
 
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);

@@ -1,8 +1,9 @@
 #pragma once
 // The forward renderer: at the engine's render stage it draws every enabled camera (by depth) into the
 // current GL framebuffer — meshes and CPU-skinned meshes with their materials, ambient plus one key light,
-// distance fog, blended objects back to front, particles as soft camera-facing quads. Needs the window's
-// GL context to be current; GL stays in the source file.
+// distance fog, blended objects back to front, particles as soft camera-facing quads — then the interface
+// over all of it, batch by batch in drawing order. Needs the window's GL context to be current; GL stays in
+// the source file.
 
 #include <engine/math/Math.h>
 
@@ -18,6 +19,8 @@ struct RenderFrameStats {
     int cameras = 0;    // cameras that drew
     int drawCalls = 0;  // meshes and particle batches
     int triangles = 0;
+    int interfaceBatches = 0;    // draw calls of the interface pass
+    int interfaceTriangles = 0;  // triangles the interface drew
     uint32_t glError = 0;  // the first GL error seen at the end of the frame (debug builds), 0 when none
 };
 
@@ -28,7 +31,7 @@ public:
     GLRenderer& operator=(const GLRenderer&) = delete;
     ~GLRenderer();  // removes the hook and frees GL objects (the context must still be current)
 
-    bool IsValid() const;  // the shaders compiled and linked
+    bool IsValid() const;  // the scene and interface shaders compiled and linked
     void Render();         // one frame of every camera at the screen's size; the hook calls this
     const RenderFrameStats& LastFrame() const { return m_stats; }
     void SetKeyLight(Vector3 direction, Color color);  // the direction the light travels, world space
