@@ -21,9 +21,15 @@
 #include <engine/ui/RectTransform.h>
 #include <engine/ui/RichLabel.h>
 
+#include <algorithm>
+
 namespace InterfaceBuild {
 
 namespace {
+
+constexpr float BUTTON_TEXT_SHARE = 0.42f;  // a button's caption is this share of its height
+constexpr float MAX_BUTTON_FONT_SIZE = 64;  // reference units
+const engine::Color BUTTON_TEXT_COLOR{0.2f, 0.32f, 0.36f, 1};  // dark teal on the mint button
 
 constexpr const char* CLICK_CLIP = "Sounds/Click";  // the click of every button
 constexpr const char* DARK_PANEL = "DarkPanel";
@@ -116,6 +122,9 @@ engine::Button* MakeButton(engine::Transform* parent, const std::string& name, e
         engine::RectTransform* labelRect = MakeStretched(&rect->GetTransform(), "Label");
         auto* label = labelRect->Object().AddComponent<engine::Label>();
         label->SetText(labelTag);
+        label->SetFontSize(
+            std::min(size.y * BUTTON_TEXT_SHARE, MAX_BUTTON_FONT_SIZE));  // readable on the button
+        label->SetColor(BUTTON_TEXT_COLOR);
         label->SetRaycastTarget(false);
         Localise(labelRect->Object(), labelTag);
     }
