@@ -9,13 +9,22 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// The peak resident size of a running process's current program, in KiB; 0 when it cannot be read.
+long PeakKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
 
 struct ChildRun {
     bool ok = false;
@@ -35,7 +44,8 @@ ChildRun Run(const std::string& program, const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid < 0) return run;
     if (pid == 0) {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         if (FILE* null = std::fopen("/dev/null", "w")) {
             dup2(fileno(null), STDOUT_FILENO);
@@ -44,11 +54,20 @@ ChildRun Run(const std::string& program, const std::vector<std::string>& args) {
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    // The kernel's own peak of a process survives exec, so it would count this benchmark's memory that
+    // the child inherited at fork; the peak of the program's fresh address space is read from /proc
+    // instead, every millisecond until it exits (the peak is reached long before the end).
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    long peakKiB = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0) return run;
+        peakKiB = std::max(peakKiB, PeakKiB(pid));
+        usleep(1000);
+    }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    run.peakMiB = static_cast<double>(peakKiB) / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
