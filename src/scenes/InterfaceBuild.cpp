@@ -1,6 +1,7 @@
 #include "scenes/InterfaceBuild.h"
 
 #include "art/InterfaceArt.h"
+#include "art/Sounds.h"
 #include "text/TavLocalizer.h"
 #include "ui/FadeOutScreen.h"
 #include "ui/RadiusRaycaster.h"
@@ -31,7 +32,6 @@ constexpr float BUTTON_TEXT_SHARE = 0.42f;  // a button's caption is this share 
 constexpr float MAX_BUTTON_FONT_SIZE = 64;  // reference units
 const engine::Color BUTTON_TEXT_COLOR{0.2f, 0.32f, 0.36f, 1};  // dark teal on the mint button
 
-constexpr const char* CLICK_CLIP = "Sounds/Click";  // the click of every button
 constexpr const char* DARK_PANEL = "DarkPanel";
 constexpr const char* MARKER_OUT = "markerOut";
 constexpr int POPUP_SORTING_ORDER = 32766;  // popups draw over the pages, under the fade
@@ -166,7 +166,9 @@ engine::SceneObject* BuildInterfaceRoot(const std::vector<PageBuilder>& pages) {
     running.BeginCreationBatch();
     engine::SceneObject* root = running.CreateObject(ROOT_NAME);
     auto* click = root->AddComponent<engine::AudioSource>();
-    click->SetClip(engine::AudioClip::Load(CLICK_CLIP));
+    // The click of every button, made in code like the game's other sounds.
+    click->SetClip(engine::AudioClip::FromSamples(Tav::SOUND_CLICK, Tav::MakeSoundSamples(Tav::SOUND_CLICK),
+                                                  1, Tav::SOUND_RATE));
     click->SetPlayOnAwake(false);
     root->AddComponent<UIHandler>();
     root->AddComponent<RadiusRaycastHandler>();
