@@ -236,11 +236,4 @@ std::vector<SoundDesc> GameSounds() {
     return table;
 }
 
-bool SoundBeat(float interval) {
-    const double dt = engine::Time::DeltaTime();
-    if (!(interval > 0) || !(dt > 0)) return false;
-    const double now = engine::Time::GameTimePrecise();
-    return std::floor(now / interval) > std::floor((now - dt) / interval);
-}
-
 }  // namespace Tav

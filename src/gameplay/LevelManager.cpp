@@ -1,6 +1,6 @@
 #include "gameplay/LevelManager.h"
 
-#include "art/Sounds.h"
+#include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "data/UserData.h"
 #include "effects/CombineEffect.h"

@@ -1,6 +1,6 @@
 #include "gameplay/TaskEntity.h"
 
-#include "art/Sounds.h"
+#include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/Randomizer.h"

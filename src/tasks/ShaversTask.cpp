@@ -1,6 +1,6 @@
 #include "tasks/ShaversTask.h"
 
-#include "art/Sounds.h"
+#include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"

@@ -1,6 +1,6 @@
 #include "tasks/StripsTask.h"
 
-#include "art/Sounds.h"
+#include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "framework/TavHelper.h"
 #include "framework/TavMath.h"

@@ -1,6 +1,6 @@
 #include "tasks/TweezersTask.h"
 
-#include "art/Sounds.h"
+#include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "effects/CombineEffect.h"
 #include "gameplay/CameraFollow.h"

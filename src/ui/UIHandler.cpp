@@ -1,6 +1,6 @@
 #include "ui/UIHandler.h"
 
-#include "art/Sounds.h"
+#include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "data/TavMusicSave.h"
 #include "ui/UIPage.h"
