@@ -1,6 +1,7 @@
 // The interface drawn by the GL renderer over the 3D scene, read back from an offscreen window.
 
 #include "scenes/InterfaceBuild.h"
+#include "support/GLWindowFixture.h"
 
 #include <engine/core/Engine.h>
 #include <engine/core/SceneObject.h>
@@ -41,11 +42,11 @@ using engine::Vector2;
 constexpr int WIDTH = 540;
 constexpr int HEIGHT = 960;
 const Vector2 CENTRE{WIDTH / 2.0f, HEIGHT / 2.0f};
-const Color BACKGROUND{0.1f, 0.3f, 0.5f, 1};
+constexpr Color BACKGROUND = testsupport::GL_BACKGROUND;
 const Color SCENE_GREEN{0, 1, 0, 1};
 const Color RED{1, 0, 0, 1};
 
-int Channel(float c) { return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); }
+using testsupport::Channel;
 
 // A camera-facing square of side 2 at the origin: a flat colour in the middle of the screen.
 engine::MeshPtr MakeSquare() {
@@ -63,34 +64,11 @@ engine::SpritePtr SolidSprite(Color32 texel) {
 }
 
 // An offscreen window and an engine drawing into it; a camera at z = −5 looking at the origin.
-class GLInterfaceTest : public ::testing::Test {
+class GLInterfaceTest : public testsupport::GLWindowTest {
 protected:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowConfig config;
-        config.hidden = true;
-        engine::Window::OpenResult opened = engine::Window::Open(config);
-        if (!opened.window) GTEST_SKIP() << "no GL context can be made here: " << opened.error;
-        window = std::move(opened.window);
-        eng = std::make_unique<engine::Engine>();
-        eng->SetInputSource(&window->Input());
-        renderer = std::make_unique<engine::GLRenderer>(*eng);
-        ASSERT_TRUE(renderer->IsValid());
-        engine::RenderSettings::Reset();
-
-        engine::SceneObject* cameraObject = eng->CreateObject("Main Camera");
-        cameraObject->SetTag(engine::Camera::MAIN_CAMERA_TAG);
-        cameraObject->GetTransform().SetPosition({0, 0, -5});
-        camera = cameraObject->AddComponent<engine::Camera>();
-        camera->SetClearFlags(engine::CameraClearFlags::SolidColor);
-        camera->SetBackgroundColor(BACKGROUND);
-    }
-
-    void TearDown() override {
-        renderer.reset();
-        eng.reset();
-        engine::RenderSettings::Reset();
-        window.reset();
+    // Interface colours are drawn exactly: a tighter tolerance than the lit scene's.
+    static void ExpectNear(Color32 actual, Color expected, int tolerance = 3) {
+        GLWindowTest::ExpectNear(actual, expected, tolerance);
     }
 
     // The 3D scene the interface draws over: an unlit green square around the screen's centre.
@@ -122,33 +100,14 @@ protected:
         return image;
     }
 
-    engine::Texture Frame() {
-        eng->RunFrame(1.0f / 60.0f);
-        EXPECT_EQ(renderer->LastFrame().glError, 0u);
-        engine::Texture shot("Frame", 1, 1);
-        EXPECT_TRUE(engine::ReadScreenPixels(shot));
-        return shot;
-    }
-
     static Color32 At(const engine::Texture& shot, Vector2 pixel) {
         return shot.GetPixel32(static_cast<int>(pixel.x), static_cast<int>(pixel.y));
-    }
-
-    static void ExpectNear(Color32 actual, Color expected, int tolerance = 3) {
-        EXPECT_NEAR(actual.r, Channel(expected.r), tolerance);
-        EXPECT_NEAR(actual.g, Channel(expected.g), tolerance);
-        EXPECT_NEAR(actual.b, Channel(expected.b), tolerance);
     }
 
     void DestroyNow(engine::Component& component) {
         eng->Destroy(&component.Object());
         eng->FlushDestroyed();
     }
-
-    std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::Engine> eng;
-    std::unique_ptr<engine::GLRenderer> renderer;
-    engine::Camera* camera = nullptr;
 };
 
 TEST_F(GLInterfaceTest, AnOverlayImageCoversTheSceneOnlyWithinItsRect) {

@@ -22,6 +22,8 @@
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
+#include "support/GLWindowFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,7 +42,7 @@ using engine::Vector3;
 
 constexpr int WIDTH = 540;
 constexpr int HEIGHT = 960;
-const Color BACKGROUND{0.1f, 0.3f, 0.5f, 1};
+constexpr Color BACKGROUND = testsupport::GL_BACKGROUND;
 const Color SPHERE_RED{1, 0, 0, 1};
 
 // A UV sphere of radius 1 with outward normals, clockwise seen from outside.
@@ -67,40 +69,17 @@ engine::MeshPtr MakeSphere(int rings = 24, int segments = 32) {
     return mesh;
 }
 
-int Channel(float c) { return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); }
+using testsupport::Channel;
 
 // An offscreen window, an engine drawing into it, a main camera at z = −5 looking at the origin.
-class GLRenderTest : public ::testing::Test {
+class GLRenderTest : public testsupport::GLWindowTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowConfig config;
-        config.hidden = true;
-        engine::Window::OpenResult opened = engine::Window::Open(config);
-        if (!opened.window) GTEST_SKIP() << "no GL context can be made here: " << opened.error;
-        window = std::move(opened.window);
-        eng = std::make_unique<engine::Engine>();
-        eng->SetInputSource(&window->Input());
-        renderer = std::make_unique<engine::GLRenderer>(*eng);
-        ASSERT_TRUE(renderer->IsValid());
-        engine::RenderSettings::Reset();
+        GLWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         engine::RenderSettings::SetAmbientLight({0.2f, 0.2f, 0.2f, 1});
         engine::RenderSettings::SetAmbientIntensity(1);
         renderer->SetKeyLight({0, 0, 1}, {0.6f, 0.6f, 0.6f, 1});  // straight away from the camera
-
-        engine::SceneObject* cameraObject = eng->CreateObject("Main Camera");
-        cameraObject->SetTag(engine::Camera::MAIN_CAMERA_TAG);
-        cameraObject->GetTransform().SetPosition({0, 0, -5});
-        camera = cameraObject->AddComponent<engine::Camera>();
-        camera->SetClearFlags(engine::CameraClearFlags::SolidColor);
-        camera->SetBackgroundColor(BACKGROUND);
-    }
-
-    void TearDown() override {
-        renderer.reset();
-        eng.reset();
-        engine::RenderSettings::Reset();
-        window.reset();
     }
 
     engine::MeshRenderer* AddSphere(Vector3 position, Color color, float scale = 1) {
@@ -115,29 +94,10 @@ protected:
         return meshRenderer;
     }
 
-    engine::Texture Frame() {
-        eng->RunFrame(1.0f / 60.0f);
-        EXPECT_EQ(renderer->LastFrame().glError, 0u);
-        engine::Texture shot("Frame", 1, 1);
-        EXPECT_TRUE(engine::ReadScreenPixels(shot));
-        return shot;
-    }
-
     Color32 PixelAt(const engine::Texture& shot, Vector3 world) const {
         const Vector3 screen = camera->WorldToScreenPoint(world);
         return shot.GetPixel32(static_cast<int>(screen.x), static_cast<int>(screen.y));
     }
-
-    static void ExpectNear(Color32 actual, Color expected, int tolerance = 4) {
-        EXPECT_NEAR(actual.r, Channel(expected.r), tolerance);
-        EXPECT_NEAR(actual.g, Channel(expected.g), tolerance);
-        EXPECT_NEAR(actual.b, Channel(expected.b), tolerance);
-    }
-
-    std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::Engine> eng;
-    std::unique_ptr<engine::GLRenderer> renderer;
-    engine::Camera* camera = nullptr;
 };
 
 TEST_F(GLRenderTest, ASphereInFrontOfTheCameraIsDrawnLitOverTheClearColour) {

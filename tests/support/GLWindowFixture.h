@@ -1,0 +1,80 @@
+#pragma once
+// An offscreen window with a GL context, an engine drawing into it through the GL renderer, and a main
+// camera at z = −5 looking at the origin; frames are read back as textures. Skips the test where no GL
+// context can be made.
+
+#include <engine/core/Engine.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
+#include <engine/render/Camera.h>
+#include <engine/render/RenderSettings.h>
+#include <engine/render/Texture.h>
+#include <engine/render/gl/GLRenderer.h>
+#include <engine/render/gl/Screenshot.h>
+#include <engine/render/gl/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace testsupport {
+
+inline int Channel(float c) { return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); }
+
+inline constexpr engine::Color GL_BACKGROUND{0.1f, 0.3f, 0.5f, 1};  // what the camera clears to
+
+class GLWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::WindowConfig config;
+        config.hidden = true;
+        engine::Window::OpenResult opened = engine::Window::Open(config);
+        if (!opened.window) GTEST_SKIP() << "no GL context can be made here: " << opened.error;
+        window = std::move(opened.window);
+        eng = std::make_unique<engine::Engine>();
+        eng->SetInputSource(&window->Input());
+        renderer = std::make_unique<engine::GLRenderer>(*eng);
+        ASSERT_TRUE(renderer->IsValid());
+        engine::RenderSettings::Reset();
+
+        engine::SceneObject* cameraObject = eng->CreateObject("Main Camera");
+        cameraObject->SetTag(engine::Camera::MAIN_CAMERA_TAG);
+        cameraObject->GetTransform().SetPosition({0, 0, -5});
+        camera = cameraObject->AddComponent<engine::Camera>();
+        camera->SetClearFlags(engine::CameraClearFlags::SolidColor);
+        camera->SetBackgroundColor(GL_BACKGROUND);
+    }
+
+    void TearDown() override {
+        renderer.reset();
+        eng.reset();
+        engine::RenderSettings::Reset();
+        window.reset();
+    }
+
+    // Runs one frame and reads the picture back.
+    engine::Texture Frame() {
+        eng->RunFrame(1.0f / 60.0f);
+        EXPECT_EQ(renderer->LastFrame().glError, 0u);
+        engine::Texture shot("Frame", 1, 1);
+        EXPECT_TRUE(engine::ReadScreenPixels(shot));
+        return shot;
+    }
+
+    static void ExpectNear(engine::Color32 actual, engine::Color expected, int tolerance = 4) {
+        EXPECT_NEAR(actual.r, Channel(expected.r), tolerance);
+        EXPECT_NEAR(actual.g, Channel(expected.g), tolerance);
+        EXPECT_NEAR(actual.b, Channel(expected.b), tolerance);
+    }
+
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::Engine> eng;
+    std::unique_ptr<engine::GLRenderer> renderer;
+    engine::Camera* camera = nullptr;
+};
+
+}  // namespace testsupport
