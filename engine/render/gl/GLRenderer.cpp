@@ -42,8 +42,11 @@ out vec2 vUv;
 out vec2 vCorner;
 out vec4 vColor;
 out float vDistance;
+out vec3 vWorld;
 void main() {
-    vec4 view = uView * (uModel * vec4(aPosition, 1.0));
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vec4 view = uView * world;
     vDistance = view.z;
     vNormal = uNormalMatrix * aNormal;
     vCorner = aUv;
@@ -54,13 +57,16 @@ void main() {
 )";
 
 constexpr const char* FRAGMENT_SHADER = R"(#version 300 es
-precision mediump float;
+precision highp float;  // the normal map differentiates small world positions
 in vec3 vNormal;
 in vec2 vUv;
 in vec2 vCorner;
 in vec4 vColor;
 in float vDistance;
+in vec3 vWorld;
 uniform sampler2D uMainTex;
+uniform sampler2D uBumpMap;
+uniform int uBumped;
 uniform vec4 uColor;
 uniform vec3 uAmbient;
 uniform vec3 uLightDirection;
@@ -71,11 +77,25 @@ uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;
 out vec4 fragColor;
+// The normal map's tangent frame from how position and uv change across the pixel, so meshes need no
+// tangents of their own.
+vec3 BumpedNormal(vec3 n) {
+    vec3 dp1 = dFdx(vWorld), dp2 = dFdy(vWorld);
+    vec2 duv1 = dFdx(vUv), duv2 = dFdy(vUv);
+    vec3 dp2perp = cross(dp2, n), dp1perp = cross(n, dp1);
+    vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
+    vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+    float scale = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-20));
+    vec3 m = texture(uBumpMap, vUv).xyz * 2.0 - 1.0;
+    return normalize(mat3(t * scale, b * scale, n) * m);
+}
 void main() {
     vec4 base = uColor * texture(uMainTex, vUv) * vColor;
     vec3 rgb = base.rgb;
     if (uLit != 0) {
-        float diffuse = max(dot(normalize(vNormal), -uLightDirection), 0.0);
+        vec3 n = normalize(vNormal);
+        if (uBumped != 0) n = BumpedNormal(n);
+        float diffuse = max(dot(n, -uLightDirection), 0.0);
         rgb = base.rgb * (uAmbient + uLightColor * diffuse);
     }
     float alpha = base.a;
@@ -210,7 +230,7 @@ struct GLRenderer::Impl {
     GLuint whiteTexture = 0;
     struct {
         GLint model, view, projection, normalMatrix, textureScaleOffset, mainTex, color, ambient,
-            lightDirection, lightColor, lit, soft, fogMode, fogColor, fogParams;
+            lightDirection, lightColor, lit, soft, fogMode, fogColor, fogParams, bumpMap, bumped;
     } loc{};
     Vector3 lightDirection = glm::normalize(Vector3{0.35f, -0.6f, 0.72f});
     Color lightColor{0.8f, 0.8f, 0.78f, 1};
@@ -247,7 +267,8 @@ bool GLRenderer::Impl::Build(std::string& error) {
     auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
     loc = {at("uModel"),   at("uView"),  at("uProjection"), at("uNormalMatrix"),   at("uTextureScaleOffset"),
            at("uMainTex"), at("uColor"), at("uAmbient"),    at("uLightDirection"), at("uLightColor"),
-           at("uLit"),     at("uSoft"),  at("uFogMode"),    at("uFogColor"),       at("uFogParams")};
+           at("uLit"),     at("uSoft"),  at("uFogMode"),    at("uFogColor"),       at("uFogParams"),
+           at("uBumpMap"), at("uBumped")};
 
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vertexBuffer);
@@ -435,6 +456,10 @@ void GLRenderer::Impl::DrawMesh(const DrawItem& item, RenderFrameStats& stats) {
     glUniform4f(loc.color, color.r, color.g, color.b, color.a);
     glUniform1i(loc.lit, hasNormals && !item.unlit ? 1 : 0);
     glUniform1i(loc.soft, 0);
+    const TextureEntry* bump = material ? TextureFor(material->GetTexture(Material::BUMP_MAP)) : nullptr;
+    glUniform1i(loc.bumped, bump && hasUv && hasNormals && !item.unlit ? 1 : 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, bump ? bump->id : whiteTexture);
     glActiveTexture(GL_TEXTURE0);
     const TextureEntry* texture = TextureFor(material ? material->MainTexture() : nullptr);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->id : whiteTexture);
@@ -491,6 +516,7 @@ void GLRenderer::Impl::DrawParticles(const Camera& camera, RenderFrameStats& sta
     glUniform4f(loc.color, 1, 1, 1, 1);
     glUniform1i(loc.lit, 0);
     glUniform1i(loc.soft, 1);
+    glUniform1i(loc.bumped, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, whiteTexture);
     glEnable(GL_BLEND);
@@ -595,6 +621,7 @@ void GLRenderer::Render() {
     glUseProgram(impl.program);
     glBindVertexArray(impl.vao);
     glUniform1i(impl.loc.mainTex, 0);
+    glUniform1i(impl.loc.bumpMap, 1);
     glUniform3f(impl.loc.ambient, ambientLight.r, ambientLight.g, ambientLight.b);
     glUniform3f(impl.loc.lightDirection, impl.lightDirection.x, impl.lightDirection.y, impl.lightDirection.z);
     glUniform3f(impl.loc.lightColor, impl.lightColor.r, impl.lightColor.g, impl.lightColor.b);

@@ -230,6 +230,20 @@ TEST_F(GLRenderTest, TheMainTextureIsUploadedAgainAfterApply) {
     ExpectNear(PixelAt(Frame(), {0, 0, 0}), {1, 1, 0, 1});
 }
 
+TEST_F(GLRenderTest, ANormalMapTurnsTheLightingOfTheSurfaceAndAFlatOneChangesNothing) {
+    engine::MeshRenderer* sphere = AddSphere({0, 0, 0}, Color::White());
+    renderer->SetKeyLight({0, 0, 1}, {0.8f, 0.8f, 0.8f, 1});  // straight at the sphere's middle
+    const Color32 plain = PixelAt(Frame(), {0, 0, 0});
+    // A flat map (every normal straight out of the surface) lights exactly as no map does.
+    auto flat = std::make_shared<engine::Texture>("Flat", 4, 4, Color32{128, 128, 255, 255});
+    sphere->SharedMaterial()->SetTexture(engine::Material::BUMP_MAP, flat);
+    ExpectNear(PixelAt(Frame(), {0, 0, 0}), plain.ToColor(), 3);
+    // A map tilting every normal well away from the surface's darkens the middle that faced the light.
+    auto tilted = std::make_shared<engine::Texture>("Tilted", 4, 4, Color32{240, 128, 150, 255});
+    sphere->SharedMaterial()->SetTexture(engine::Material::BUMP_MAP, tilted);
+    EXPECT_LT(PixelAt(Frame(), {0, 0, 0}).r + 40, plain.r);
+}
+
 TEST_F(GLRenderTest, LinearFogBlendsTowardsTheFogColourWithDistance) {
     AddSphere({0, 0, 0}, SPHERE_RED);
     engine::RenderSettings::SetFog(true);
