@@ -71,6 +71,7 @@ constexpr Vector3 END_VIEW_EULER{3, -12, 0};
 constexpr Vector3 HEAD_CENTRE{0, 0, 0.3f};  // pivot of the head holder
 constexpr float HEAD_RADIUS = 0.25f;
 constexpr Vector3 NOSE_CENTRE_LOCAL{0, 0, -0.27f};  // from the head centre: the nose's front is z = -0.04
+constexpr float PIMPLE_HEAD_LIFT = 0.002f;          // a pimple's head stands this far out of the skin at rest
 constexpr float TIP_RADIUS = 0.01f;                 // the pin tip's hit area; spots lie at least 0.03 apart
 constexpr float PIN_LENGTH = 0.12f;
 constexpr float PIN_THICKNESS = 0.0015f;
@@ -120,9 +121,11 @@ Art::ToolHead ToolHeadOf(Tool kind) {
 void DressPimple(MinorAcne& pimple, Color headColor) {
     engine::Transform& t = pimple.GetTransform();
     engine::SceneObject* holder = Make("Head", &t);
-    holder->GetTransform().SetLocalPosition({0, 0, -MinorAcne::MAX_DEPTH});  // sunk until squeezed
+    // The head peeks out of the skin before any squeeze, where the pimple's own height puts it at no
+    // progress, and rises by its full depth as it is squeezed.
+    holder->GetTransform().SetLocalPosition({0, 0, 0});
     engine::SceneObject* meshObj = Make("Mesh", &holder->GetTransform());
-    meshObj->GetTransform().SetLocalPosition({0, 0, MinorAcne::MAX_DEPTH * 0.5f});
+    meshObj->GetTransform().SetLocalPosition({0, 0, PIMPLE_HEAD_LIFT});
     AddShape(*meshObj, Art::PimpleMesh(PIMPLE_RADIUS, headColor), Art::TargetMaterial("Pimple"));
     pimple.m_holder = &holder->GetTransform();
     pimple.m_meshFilter = meshObj->GetComponent<engine::MeshFilter>();
