@@ -1,0 +1,513 @@
+// The real game drawn by the GL renderer into an offscreen window: the level of every tool and the pages
+// of the flow, read back and checked for what a player must see. No golden images: a thing counts as drawn
+// where the picture changes when that one thing is left out of an otherwise identical frame.
+
+#include "data/UserData.h"
+#include "framework/TavHelper.h"
+#include "gameplay/LevelEntity.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/TaskEntity.h"
+#include "scenes/GameInterface.h"
+#include "scenes/IngameScene.h"
+#include "startup/Autoplay.h"
+#include "startup/GameApp.h"
+#include "support/IngameFixture.h"
+#include "support/RunProgram.h"
+#include "tasks/AcneEntity.h"
+#include "ui/UIHandler.h"
+#include "ui/UIResultPages.h"
+#include "ui/UIShowUnlockTool.h"
+#include "ui/UITavRatePopup.h"
+#include "ui/UIWinNew.h"
+
+#include <engine/core/Engine.h>
+#include <engine/core/SceneObject.h>
+#include <engine/core/Time.h>
+#include <engine/core/Transform.h>
+#include <engine/device/Device.h>
+#include <engine/device/Haptics.h>
+#include <engine/render/Camera.h>
+#include <engine/render/Renderer.h>
+#include <engine/render/Texture.h>
+#include <engine/render/gl/GLRenderer.h>
+#include <engine/render/gl/Screenshot.h>
+#include <engine/render/gl/Window.h>
+#include <engine/storage/PreferenceStore.h>
+#include <engine/storage/Resources.h>
+#include <engine/ui/Button.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/Graphic.h>
+#include <engine/ui/Image.h>
+#include <engine/ui/RectTransform.h>
+#include <engine/ui/RichLabel.h>
+#include <engine/ui/TextRaster.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <stb/stb_image.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::Color32;
+using engine::Texture;
+using engine::Vector2;
+using Tool = ToolEntity::Tool;
+
+constexpr int WIDTH = 540;
+constexpr int HEIGHT = 960;
+constexpr int CHANGED = 45;       // colour distance (sum over r, g, b) of a pixel that a thing changes
+constexpr float TARGET_DISC = 6;  // pixels around a target's projected position where it must show
+constexpr float SKIN_INNER = 14;  // the ring of skin a target is compared with, pixels from its centre
+constexpr float SKIN_OUTER = 20;
+constexpr int DIFFERS_FROM_SKIN = 40;  // a target's pixel this far from the skin's mean colour stands out
+
+int Distance(Color32 a, Color32 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// The screen as it is now; the frame is drawn but not shown.
+Texture ReadScreen() {
+    Texture shot("Frame", 1, 1);
+    EXPECT_TRUE(engine::ReadScreenPixels(shot));
+    return shot;
+}
+
+// Calls visit(x, y) for each pixel of the screen within radius of centre.
+void ForDisc(Vector2 centre, float radius, const std::function<void(int, int)>& visit) {
+    const int r = static_cast<int>(std::ceil(radius));
+    const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
+    for (int y = cy - r; y <= cy + r; ++y) {
+        for (int x = cx - r; x <= cx + r; ++x) {
+            if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) continue;
+            const float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
+            if (dx * dx + dy * dy <= radius * radius) visit(x, y);
+        }
+    }
+}
+
+// Mean colour of the ring between inner and outer radius around centre.
+Color32 RingMean(const Texture& shot, Vector2 centre, float inner, float outer) {
+    long r = 0, g = 0, b = 0, n = 0;
+    ForDisc(centre, outer, [&](int x, int y) {
+        const float dx = x - centre.x, dy = y - centre.y;
+        if (dx * dx + dy * dy < inner * inner) return;
+        const Color32 p = shot.GetPixel32(x, y);
+        r += p.r;
+        g += p.g;
+        b += p.b;
+        ++n;
+    });
+    if (n == 0) return {};
+    return {static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n), 255};
+}
+
+// Whether a frame is a real picture: many colours, and not just the camera's clear colour.
+void ExpectAPicture(const Texture& shot, Color32 clear) {
+    std::set<int> colours;  // 4 bits a channel
+    int clearPixels = 0;
+    for (int y = 0; y < HEIGHT; y += 2) {
+        for (int x = 0; x < WIDTH; x += 2) {
+            const Color32 p = shot.GetPixel32(x, y);
+            colours.insert((p.r >> 4) << 8 | (p.g >> 4) << 4 | (p.b >> 4));
+            if (Distance(p, clear) <= 6) ++clearPixels;
+        }
+    }
+    EXPECT_GT(colours.size(), 150u) << "a lit, textured patient shows many colours";
+    EXPECT_LT(clearPixels, WIDTH * HEIGHT / 4 / 2) << "the patient fills most of the screen";
+}
+
+// Opens an offscreen window with a GL context and hooks a GL renderer into an engine; skips the test when
+// no context can be made.
+class OffscreenGame {
+public:
+    bool Open(engine::Engine& engine, std::string& error) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::WindowConfig config;
+        config.hidden = true;
+        engine::Window::OpenResult opened = engine::Window::Open(config);
+        if (!opened.window) {
+            error = opened.error;
+            return false;
+        }
+        m_window = std::move(opened.window);
+        m_renderer = std::make_unique<engine::GLRenderer>(engine);
+        return true;
+    }
+    void Close() {
+        m_renderer.reset();
+        m_window.reset();
+    }
+    engine::GLRenderer& Renderer() { return *m_renderer; }
+
+    // The screen redrawn from the scene as it stands (no frame runs) with hide() in force, then restored.
+    Texture RedrawWithout(const std::function<void(bool)>& hide) {
+        hide(true);
+        m_renderer->Render();
+        Texture shot = ReadScreen();
+        hide(false);
+        return shot;
+    }
+    Texture Redraw() {
+        m_renderer->Render();
+        return ReadScreen();
+    }
+
+private:
+    std::unique_ptr<engine::Window> m_window;
+    std::unique_ptr<engine::GLRenderer> m_renderer;
+};
+
+#define OPEN_OFFSCREEN_OR_SKIP(game, engine)                                                                 \
+    do {                                                                                                     \
+        std::string openError;                                                                               \
+        if (!(game).Open(engine, openError))                                                                 \
+            GTEST_SKIP() << "no GL context can be made here: " << openError;                                 \
+        ASSERT_TRUE((game).Renderer().IsValid()) << "the game's shaders must compile";                       \
+    } while (false)
+
+// ---- levels ---------------------------------------------------------------------------------------------
+
+struct LevelCase {
+    int levelsWon;  // progress the scene is loaded with
+    Tool kind;      // the one tool of that level
+};
+
+class GameLevelFrameTest : public testsupport::IngameFixture, public testing::WithParamInterface<LevelCase> {
+protected:
+    GameLevelFrameTest() : IngameFixture(GetParam().levelsWon) {}
+    void SetUp() override { OPEN_OFFSCREEN_OR_SKIP(game, engine); }
+    void TearDown() override { game.Close(); }
+
+    // Every renderer of the target on or off.
+    static void ShowTarget(AcneEntity& target, bool show) {
+        for (engine::Renderer* r : target.Object().GetComponentsInChildren<engine::Renderer>(false))
+            r->SetEnabled(show);
+    }
+
+    // Each target left in the task shows around its projected position: pixels there change when it is
+    // left out, and some of them stand out from the skin a little farther away.
+    void ExpectTargetsVisible(TaskEntity& task) {
+        const Texture with = game.Redraw();
+        ExpectAPicture(with, Color32::FromColor(engine::Camera::Main()->BackgroundColor()));
+        ASSERT_FALSE(task.m_currList.empty());
+        for (AcneEntity* target : task.m_currList) {
+            SCOPED_TRACE(target->Object().Name());
+            const Vector2 at{target->GetScreenPos()};
+            ASSERT_TRUE(at.x > SKIN_OUTER && at.x < WIDTH - SKIN_OUTER && at.y > SKIN_OUTER &&
+                        at.y < HEIGHT - SKIN_OUTER)
+                << "the target is in view at " << at.x << "," << at.y;
+            const Texture without = game.RedrawWithout([&](bool hide) { ShowTarget(*target, !hide); });
+            const Color32 skin = RingMean(without, at, SKIN_INNER, SKIN_OUTER);
+            int changed = 0, standOut = 0;
+            ForDisc(at, TARGET_DISC, [&](int x, int y) {
+                const Color32 p = with.GetPixel32(x, y);
+                if (Distance(p, without.GetPixel32(x, y)) <= CHANGED) return;
+                ++changed;
+                if (Distance(p, skin) > DIFFERS_FROM_SKIN) ++standOut;
+            });
+            EXPECT_GE(changed, 4) << "the target's own pixels around " << at.x << "," << at.y;
+            EXPECT_GE(standOut, 2) << "of them differing from the skin around it";
+        }
+    }
+
+    OffscreenGame game;
+};
+
+TEST_P(GameLevelFrameTest, EveryTargetLeftOnTheNoseIsSeenWhereItIsProjected) {
+    ASSERT_EQ(manager->m_level->m_taskList.size(), 1u);
+    TaskEntity* task = manager->m_level->m_taskList.front().Get();
+    ASSERT_EQ(task->m_type, GetParam().kind);
+    Frames(2);
+    {
+        SCOPED_TRACE("at the start of play");
+        ExpectTargetsVisible(*task);
+    }
+
+    // The bot plays until the first target is gone; the rest must still show as the camera follows.
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    Autoplay bot(pointer, 1, log);
+    const size_t chosen = task->m_currList.size();
+    for (int frame = 0; frame < 60 * 20 && task->m_currList.size() == chosen; ++frame) {
+        bot.BeforeFrame();
+        Frames(1);
+    }
+    std::fclose(log);
+    ASSERT_LT(task->m_currList.size(), chosen) << "the bot takes a first target";
+    if (task->m_currList.empty() || manager->m_isGameFinished) GTEST_SKIP() << "the level had one target";
+    SCOPED_TRACE("mid-way");
+    ExpectTargetsVisible(*task);
+}
+
+TEST_P(GameLevelFrameTest, AScreenshotOfTheLevelIsAPngOfTheWindowTheRightWayUp) {
+    Frames(2);
+    const Texture screen = ReadScreen();
+    testsupport::TempDir dir;
+    const std::filesystem::path path = engine::NextScreenshotPath(dir.Path());
+    ASSERT_TRUE(engine::SaveScreenshot(path));
+    int w = 0, h = 0, channels = 0;
+    unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, WIDTH);
+    EXPECT_EQ(h, HEIGHT);
+    // Row by row it is the screen read back, the top row first.
+    int mismatched = 0;
+    for (int y = 0; y < std::min(h, HEIGHT); y += 7) {
+        for (int x = 0; x < std::min(w, WIDTH); x += 5) {
+            const unsigned char* p = data + (static_cast<size_t>(h - 1 - y) * w + x) * 4;
+            const Color32 expected = screen.GetPixel32(x, y);
+            if (Distance({p[0], p[1], p[2], 255}, expected) > 3 || p[3] != 255) ++mismatched;
+        }
+    }
+    EXPECT_EQ(mismatched, 0);
+    stbi_image_free(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstAndEachNewTool, GameLevelFrameTest,
+                         testing::Values(LevelCase{0, Tool::ThinSpin}, LevelCase{4, Tool::Strips},
+                                         LevelCase{8, Tool::Vacuum}, LevelCase{12, Tool::Shavers},
+                                         LevelCase{16, Tool::Tweezers}),
+                         [](const testing::TestParamInfo<LevelCase>& info) {
+                             return std::string(ToolEntity::ToolName(info.param.kind));
+                         });
+
+// ---- pages ----------------------------------------------------------------------------------------------
+
+// The whole game from its first scene, with the interface root, drawn into an offscreen window.
+class GamePageFrameTest : public testsupport::EngineTest {
+protected:
+    void Start(int levelsWon = 0) {
+        m_oldRoot = engine::Resources::Root();
+        engine::Resources::SetRoot(SNUBBLE_RESOURCE_DIR);  // the packaged language tables, for the captions
+        engine::Screen::SetSize(WIDTH, HEIGHT);
+        m_store = engine::PreferenceStore::Open(m_folder.Path() / "prefs.db").store;
+        engine::Prefs::Install(m_store.get());
+        if (levelsWon > 0) engine::Prefs::SetInt(UserData::LAST_LEVEL, levelsWon);
+        engine::Haptics::SetBackend(&m_haptics);
+        UITavRatePopup::RateCount = 0;  // a new run of the game: the first win asks for no rating
+        RegisterGameScenes();
+        engine::SceneManager::LoadScene(FIRST_SCENE);
+    }
+    void SetUp() override { OPEN_OFFSCREEN_OR_SKIP(game, engine); }
+    void TearDown() override { game.Close(); }
+    ~GamePageFrameTest() override {
+        DisconnectGameInterface();
+        engine::Time::SetTimeScale(1);
+        engine::Haptics::SetBackend(nullptr);
+        engine::Prefs::Install(nullptr);
+        engine::Device::SetLanguageOverride(std::nullopt);
+        if (!m_oldRoot.empty()) engine::Resources::SetRoot(m_oldRoot);
+        UserData::ResetCache();
+    }
+
+    bool RunUntil(const std::function<bool()>& condition, int maxFrames = 60 * 20) {
+        for (int frame = 0; frame < maxFrames; ++frame) {
+            if (condition()) return true;
+            Frames(1);
+        }
+        return condition();
+    }
+    static bool InPlay() {
+        const LevelManager* level = LevelManager::I;
+        return level && level->m_isGameStarted && !level->m_isGameFinished;
+    }
+    static bool Shown(const UIPage* page) {
+        return page && page->IsEnabled() && page->TransitionFactor() > 0.95f;
+    }
+
+    // The bot plays the current level to its end; it taps no page afterwards.
+    void PlayLevel() {
+        std::FILE* log = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+        Autoplay bot(pointer, 1, log);
+        ASSERT_TRUE(RunUntil(InPlay));
+        for (int frame = 0; frame < 60 * 60 && !LevelManager::I->m_isGameFinished; ++frame) {
+            bot.BeforeFrame();
+            Frames(1);
+        }
+        std::fclose(log);
+        ASSERT_TRUE(LevelManager::I->m_isGameFinished);
+        ASSERT_TRUE(LevelManager::I->m_isWin);
+    }
+
+    static engine::Button* FindButton(const char* name) {
+        for (engine::Button* button : engine::FindObjectsOfType<engine::Button>()) {
+            if (button->Object().Name() == name) return button;
+        }
+        return nullptr;
+    }
+    template <class T> static T* Child(const engine::SceneObject& page, const char* name) {
+        const engine::Transform* child = page.GetTransform().Find(name);
+        return child ? child->Object().GetComponent<T>() : nullptr;
+    }
+
+    // The graphic's rect on the screen, in pixels from the bottom left.
+    static void ScreenRect(const engine::Graphic& graphic, Vector2& lo, Vector2& hi) {
+        const auto corners = graphic.GetRectTransform()->WorldCorners();
+        const engine::Canvas* canvas = graphic.GetCanvas();
+        const engine::Camera* camera = canvas ? canvas->WorldCamera() : nullptr;
+        lo = Vector2{1e9f};
+        hi = Vector2{-1e9f};
+        for (engine::Vector3 corner : corners) {
+            if (canvas && canvas->GetRenderMode() == engine::RenderMode::ScreenSpaceCamera && camera)
+                corner = camera->WorldToScreenPoint(corner);
+            lo = glm::min(lo, Vector2{corner});
+            hi = glm::max(hi, Vector2{corner});
+        }
+        lo = glm::max(lo, Vector2{0});
+        hi = glm::min(hi, Vector2{WIDTH, HEIGHT});
+    }
+
+    // Pixels of the graphic's rect that change when the graphic alone is left out of the frame.
+    int DrawnPixels(engine::Graphic& graphic) {
+        const Texture with = game.Redraw();
+        const Texture without = game.RedrawWithout([&](bool hide) { graphic.SetEnabled(!hide); });
+        Vector2 lo, hi;
+        ScreenRect(graphic, lo, hi);
+        int changed = 0;
+        for (int y = static_cast<int>(lo.y); y < static_cast<int>(hi.y); ++y) {
+            for (int x = static_cast<int>(lo.x); x < static_cast<int>(hi.x); ++x) {
+                if (Distance(with.GetPixel32(x, y), without.GetPixel32(x, y)) > CHANGED) ++changed;
+            }
+        }
+        return changed;
+    }
+    static int RectArea(const engine::Graphic& graphic) {
+        Vector2 lo, hi;
+        ScreenRect(graphic, lo, hi);
+        return static_cast<int>(std::max(0.0f, hi.x - lo.x) * std::max(0.0f, hi.y - lo.y));
+    }
+
+    // The title's glyphs are inked inside its rect: some pixels, far from all of them.
+    void ExpectGlyphs(engine::Graphic* title, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(title->Object().ActiveInHierarchy());
+        const int inked = DrawnPixels(*title);
+        EXPECT_GT(inked, 60) << "glyph pixels in the label's rect";
+        EXPECT_LT(inked, RectArea(*title) * 3 / 4) << "text, not a filled box";
+    }
+    // The button's face covers most of its rect.
+    void ExpectButtonFace(engine::Button* button, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->Object().ActiveInHierarchy());
+        auto* face = button->Object().GetComponent<engine::Image>();
+        ASSERT_NE(face, nullptr);
+        EXPECT_GT(DrawnPixels(*face), RectArea(*face) / 2) << "the face is drawn where the button is";
+    }
+
+    OffscreenGame game;
+    testsupport::TempDir m_folder;
+    std::unique_ptr<engine::PreferenceStore> m_store;
+    engine::RecordingHapticBackend m_haptics;
+    std::filesystem::path m_oldRoot;
+};
+
+#define REQUIRE_FONT()                                                                                       \
+    if (!engine::TextRaster::IsAvailable())                                                                  \
+    GTEST_SKIP() << "the interface font is missing: " << engine::TextRaster::FontPath()
+
+// The home page is opened and closed in the same frame as the level starts, so in play the overlay is what
+// shows.
+TEST_F(GamePageFrameTest, TheInPlayOverlayShowsTheDayAndTheGiveUpButton) {
+    REQUIRE_FONT();
+    Start();
+    ASSERT_TRUE(RunUntil(InPlay));
+    Frames(2);
+    engine::Button* giveUp = FindButton(GIVE_UP_BUTTON);
+    ASSERT_NE(giveUp, nullptr);
+    const engine::Transform* overlay = giveUp->GetTransform().Parent();
+    ASSERT_NE(overlay, nullptr);
+    ExpectGlyphs(Child<engine::Graphic>(overlay->Object(), "DayText"), "overlay day");
+    ExpectButtonFace(giveUp, "give-up button");
+    const engine::Transform* caption = giveUp->GetTransform().GetChild(0);
+    ASSERT_NE(caption, nullptr);
+    ExpectGlyphs(caption->Object().GetComponent<engine::Graphic>(), "give-up caption");
+}
+
+TEST_F(GamePageFrameTest, TheWinPageAfterAWonLevelShowsItsTitleAndContinueButton) {
+    REQUIRE_FONT();
+    Start();
+    PlayLevel();
+    UIWinNew* win = UIWinNew::I;
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Shown(win) && win->m_continueButton->ActiveInHierarchy(); }, 60 * 8));
+    Frames(30);  // the button's pop settles
+    ExpectGlyphs(Child<engine::Graphic>(win->Object(), "TitleText"), "win title");
+    ExpectButtonFace(FindButton("ContinueButton"), "continue button");
+}
+
+TEST_F(GamePageFrameTest, TheFourthWinShowsTheUnlockPageWithTitleAndHint) {
+    REQUIRE_FONT();
+    Start(3);
+    PlayLevel();
+    // The level's end, the win page's meter filling to the full strips, then the unlock page in front.
+    ASSERT_TRUE(RunUntil([] { return Shown(UIShowUnlockTool::I()); }, 60 * 10));
+    UIShowUnlockTool* unlock = UIShowUnlockTool::I();
+    ASSERT_TRUE(RunUntil([&] { return unlock->m_tapToContinueText->ActiveInHierarchy(); }, 60 * 3));
+    ExpectGlyphs(Child<engine::Graphic>(unlock->Object(), "Title"), "unlock title");
+    ExpectGlyphs(unlock->m_tapToContinueText->GetComponent<engine::Graphic>(), "tap hint");
+    // The strips' node is the one that shows, with its picture drawn.
+    engine::Image* icon = nullptr;
+    for (const engine::Ref<UIToolNode>& node : unlock->m_nodes) {
+        if (node && node->Object().ActiveInHierarchy()) {
+            EXPECT_EQ(node->m_tool, Tool::Strips);
+            icon = node->GetComponent<engine::Image>();
+        }
+    }
+    ASSERT_NE(icon, nullptr);
+    EXPECT_GT(DrawnPixels(*icon), RectArea(*icon) / 8) << "the new tool's picture";
+}
+
+TEST_F(GamePageFrameTest, GivingUpShowsTheLosePageWithTitleAndReplayButton) {
+    REQUIRE_FONT();
+    Start();
+    ASSERT_TRUE(RunUntil(InPlay));
+    engine::Button* giveUp = FindButton(GIVE_UP_BUTTON);
+    ASSERT_NE(giveUp, nullptr);
+    const auto corners = giveUp->GetComponent<engine::RectTransform>()->WorldCorners();
+    const engine::Vector3 middle = (corners[0] + corners[2]) * 0.5f;
+    pointer.Tap({middle.x, middle.y});
+    Frames(2);
+    ASSERT_TRUE(LevelManager::I->m_isGameFinished);
+    UILose* lose = UIHandler::I()->GetMenu<UILose>();
+    ASSERT_TRUE(RunUntil([&] { return Shown(lose); }, 120));
+    ExpectGlyphs(Child<engine::Graphic>(lose->Object(), "TitleText"), "lose title");
+    ExpectButtonFace(FindButton("ReplayButton"), "replay button");
+}
+
+TEST_F(GamePageFrameTest, TheDayLabelDrawsItsChineseCharacterInChinese) {
+    REQUIRE_FONT();
+    engine::Device::SetLanguageOverride(engine::SystemLanguage::ChineseSimplified);
+    Start();
+    ASSERT_TRUE(RunUntil(InPlay));
+    Frames(2);
+    engine::Button* giveUp = FindButton(GIVE_UP_BUTTON);
+    ASSERT_NE(giveUp, nullptr);
+    auto* day = Child<engine::RichLabel>(giveUp->GetTransform().Parent()->Object(), "DayText");
+    ASSERT_NE(day, nullptr);
+    const std::string text = day->GetText();
+    ASSERT_EQ(text, Tav::Format(UIWinNew::DAY_TEXT, 1));
+    ExpectGlyphs(day, "day label");
+    const int whole = DrawnPixels(*day);
+
+    // The same label with the number alone: the character adds its many strokes.
+    day->SetText("1");
+    Frames(1);
+    const int numberAlone = DrawnPixels(*day);
+    day->SetText(text);
+    EXPECT_GT(numberAlone, 10);
+    EXPECT_GT(whole, numberAlone + 80) << "the character is drawn, not left out";
+}
+
+}  // namespace
