@@ -107,9 +107,7 @@ void DisconnectGameInterface() {
 
 void BuildLoadingScreen() {
     engine::SceneObject* screen = InterfaceBuild::MakePageObject(nullptr, "LoadingScreen", false);
-    InterfaceBuild::MakeImage(&screen->GetTransform(), "Background", {0, 0},
-                              {InterfaceBuild::REFERENCE_WIDTH, InterfaceBuild::REFERENCE_HEIGHT},
-                              engine::Color(0.72f, 0.86f, 0.93f, 1));
+    // The loading scene's camera clears to the background colour; the screen adds only its text.
     InterfaceBuild::MakeLabel(&screen->GetTransform(), "LoadingText", {0, -600}, {800, 120},
                               std::string(LocalizerTags::LOADING), 64);
 }
