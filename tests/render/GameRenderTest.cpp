@@ -44,6 +44,8 @@
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
+#include "support/GLWindowFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +132,8 @@ void ExpectAPicture(const Texture& shot, Color32 clear) {
 class OffscreenGame {
 public:
     bool Open(engine::Engine& engine, std::string& error) {
+        SNUBBLE_GL_LEAK_CHECK_OFF();  // the GL driver's own never-freed blocks (see GLWindowFixture.h)
+        m_leakCheckOff = true;
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         engine::WindowConfig config;
         config.hidden = true;
@@ -145,6 +149,8 @@ public:
     void Close() {
         m_renderer.reset();
         m_window.reset();
+        if (m_leakCheckOff) SNUBBLE_GL_LEAK_CHECK_ON();
+        m_leakCheckOff = false;
     }
     engine::GLRenderer& Renderer() { return *m_renderer; }
 
@@ -164,6 +170,7 @@ public:
 private:
     std::unique_ptr<engine::Window> m_window;
     std::unique_ptr<engine::GLRenderer> m_renderer;
+    bool m_leakCheckOff = false;  // set while the GL driver is loaded
 };
 
 #define OPEN_OFFSCREEN_OR_SKIP(game, engine)                                                                 \

@@ -323,8 +323,13 @@ TEST_F(GLRenderTest, AScreenshotIsWrittenAsAPngOfTheScreenUpsideUp) {
 TEST(GLScreenshot, TheGameWritesItsLastWindowedFrameWhenItsFramesRunOut) {
     testsupport::TempDir dir;
     const std::filesystem::path shot = dir.Path() / "last.png";
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string leakCheck = "LSAN_OPTIONS=detect_leaks=0 ";  // the GL driver's own blocks, as above
+#else
+    const std::string leakCheck;
+#endif
     const testsupport::ProgramRun run = testsupport::RunProgram(
-        std::string("SDL_VIDEODRIVER=offscreen ") + SNUBBLE_BINARY_PATH,
+        leakCheck + "SDL_VIDEODRIVER=offscreen " + SNUBBLE_BINARY_PATH,
         "--frames 120 --seed 1 --data-dir " + testsupport::ShellQuote(dir.Path().string()) +
             " --screenshot " + testsupport::ShellQuote(shot.string()));
     if (run.output.find("no window") != std::string::npos) GTEST_SKIP() << "no GL context can be made here";
