@@ -525,15 +525,9 @@ engine::SpritePtr DrawToolOutline(const std::string& name, Tool tool) {
 
 constexpr Tool TOOLS[] = {Tool::ThinSpin, Tool::Strips, Tool::Vacuum, Tool::Tweezers, Tool::Shavers};
 
+// The tool's name as the unlock table spells it in picture names, none for a value that names no tool.
 const char* KindName(Tool tool) {
-    switch (tool) {
-    case Tool::ThinSpin: return "ThinSpin";
-    case Tool::Strips: return "Strips";
-    case Tool::Vacuum: return "Vacuum";
-    case Tool::Tweezers: return "Tweezers";
-    case Tool::Shavers: return "Shavers";
-    default: return nullptr;
-    }
+    return tool == Tool::None || tool == Tool::Count ? nullptr : ToolEntity::ToolName(tool);
 }
 
 struct Recipe {

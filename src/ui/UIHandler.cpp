@@ -59,6 +59,15 @@ void Route(const std::vector<UIPage*>& activedMenus) {
     }
 }
 
+// The show cycle of a page brought forward: the next sorting number, then hidden, enabled and shown, which
+// restarts every on-enable behaviour below it.
+void ShowAndEnable(UIPage* page) {
+    page->UpdateSortingOrder();
+    page->Show(false);
+    page->Enable(true);
+    page->Show(true);
+}
+
 }  // namespace
 
 bool UIHandler::IsExactly(const UIPage* page, std::type_index menuType) {
@@ -91,13 +100,6 @@ void UIHandler::OnDestroy() {
     m_lasMenu = nullptr;
 }
 
-void UIHandler::ShowCycle(UIPage* page) {
-    page->UpdateSortingOrder();
-    page->Show(false);
-    page->Enable(true);
-    page->Show(true);
-}
-
 void UIHandler::GotoMenu(std::type_index menuType, bool bReplaceStack, bool bReplaceLast) {
     UIPage* page = GetMenu(menuType);
     if (!page) return;
@@ -108,7 +110,7 @@ void UIHandler::GotoMenu(std::type_index menuType, bool bReplaceStack, bool bRep
         Erase(m_menuStack, current);
     }
     if (current) current->Enable(false);
-    ShowCycle(page);
+    ShowAndEnable(page);
     Erase(m_menuStack, page);
     m_menuStack.push_back(page);
 }
@@ -117,7 +119,7 @@ void UIHandler::GotoMenu(UIPage* gotoPage, bool bReplaceStack) {
     if (!gotoPage) return;
     if (UIPage* current = GetCurrMenu()) current->Enable(false);
     if (bReplaceStack) m_menuStack.clear();
-    ShowCycle(gotoPage);
+    ShowAndEnable(gotoPage);
     Erase(m_menuStack, gotoPage);
     m_menuStack.push_back(gotoPage);
 }
@@ -135,7 +137,7 @@ void UIHandler::PopMenu() {
     UIPage* top = m_menuStack.back();
     top->Enable(false);
     Erase(m_menuStack, top);
-    if (!m_menuStack.empty()) ShowCycle(m_menuStack.back());
+    if (!m_menuStack.empty()) ShowAndEnable(m_menuStack.back());
 }
 
 void UIHandler::HideAllMenus() {
@@ -240,10 +242,7 @@ void UIHandlerB::GotoMenu(std::type_index menuType, bool bReplaceStack, bool bRe
         Erase(m_menuStack, current);
     }
     if (current) current->Enable(false);
-    page->UpdateSortingOrder();
-    page->Show(false);
-    page->Enable(true);
-    page->Show(true);
+    ShowAndEnable(page);
     Erase(m_menuStack, page);
     m_menuStack.push_back(page);
 }

@@ -75,9 +75,8 @@ protected:
 
 private:
     static bool IsExactly(const UIPage* page, std::type_index menuType);
-    void ShowCycle(UIPage* page);  // renumber, restart every on-enable behaviour, enable
-    void RouteTouches();           // raycasters on up to the first modal page, off behind it
-    void Forget(UIPage* page);     // a page that is being destroyed leaves every list
+    void RouteTouches();        // raycasters on up to the first modal page, off behind it
+    void Forget(UIPage* page);  // a page that is being destroyed leaves every list
 
     friend class UIPage;
     static inline engine::Ref<UIHandler> _instanceT;
