@@ -316,17 +316,6 @@ protected:
         UserData::ResetCache();
     }
 
-    bool RunUntil(const std::function<bool()>& condition, int maxFrames = 60 * 20) {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (condition()) return true;
-            Frames(1);
-        }
-        return condition();
-    }
-    static bool InPlay() {
-        const LevelManager* level = LevelManager::I;
-        return level && level->m_isGameStarted && !level->m_isGameFinished;
-    }
     static bool Shown(const UIPage* page) {
         return page && page->IsEnabled() && page->TransitionFactor() > 0.95f;
     }
@@ -336,7 +325,7 @@ protected:
         std::FILE* log = std::tmpfile();
         ASSERT_NE(log, nullptr);
         Autoplay bot(pointer, 1, log);
-        ASSERT_TRUE(RunUntil(InPlay));
+        ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
         for (int frame = 0; frame < 60 * 60 && !LevelManager::I->m_isGameFinished; ++frame) {
             bot.BeforeFrame();
             Frames(1);
@@ -429,7 +418,7 @@ protected:
 TEST_F(GamePageFrameTest, TheInPlayOverlayShowsTheDayAndTheGiveUpButton) {
     REQUIRE_FONT();
     Start();
-    ASSERT_TRUE(RunUntil(InPlay));
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
     Frames(2);
     engine::Button* giveUp = FindButton(GIVE_UP_BUTTON);
     ASSERT_NE(giveUp, nullptr);
@@ -479,7 +468,7 @@ TEST_F(GamePageFrameTest, TheFourthWinShowsTheUnlockPageWithTitleAndHint) {
 TEST_F(GamePageFrameTest, GivingUpShowsTheLosePageWithTitleAndReplayButton) {
     REQUIRE_FONT();
     Start();
-    ASSERT_TRUE(RunUntil(InPlay));
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
     engine::Button* giveUp = FindButton(GIVE_UP_BUTTON);
     ASSERT_NE(giveUp, nullptr);
     const auto corners = giveUp->GetComponent<engine::RectTransform>()->WorldCorners();
@@ -497,7 +486,7 @@ TEST_F(GamePageFrameTest, TheDayLabelDrawsItsChineseCharacterInChinese) {
     REQUIRE_FONT();
     engine::Device::SetLanguageOverride(engine::SystemLanguage::ChineseSimplified);
     Start();
-    ASSERT_TRUE(RunUntil(InPlay));
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
     Frames(2);
     engine::Button* giveUp = FindButton(GIVE_UP_BUTTON);
     ASSERT_NE(giveUp, nullptr);

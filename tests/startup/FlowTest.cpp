@@ -9,6 +9,7 @@
 #include "scenes/IngameScene.h"
 #include "startup/GameApp.h"
 #include "support/EngineFixture.h"
+#include "support/IngameFixture.h"
 #include "support/RunProgram.h"
 #include "ui/UIHandler.h"
 #include "ui/UIResultPages.h"
@@ -48,20 +49,6 @@ protected:
         UserData::ResetCache();
     }
 
-    // Runs frames until the condition holds; false when it never does within the limit.
-    bool RunUntil(const std::function<bool()>& condition, int maxFrames = 60 * 20) {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (condition()) return true;
-            Frames(1);
-        }
-        return condition();
-    }
-
-    static bool InPlay() {
-        const LevelManager* level = LevelManager::I;
-        return level && level->m_isGameStarted && !level->m_isGameFinished;
-    }
-
     // Press and release on a button's middle, as a finger tap.
     void Tap(const engine::Button& button) {
         const auto corners = button.GetComponent<engine::RectTransform>()->WorldCorners();
@@ -85,7 +72,7 @@ protected:
 };
 
 TEST_F(FlowTest, GivingUpShowsTheLosePageAndReplayPlaysTheSameLevelAgain) {
-    ASSERT_TRUE(RunUntil(InPlay));
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
     const LevelManager* first = LevelManager::I;
     engine::Button* giveUp = FindButton(GIVE_UP_BUTTON);
     ASSERT_NE(giveUp, nullptr);
@@ -103,13 +90,13 @@ TEST_F(FlowTest, GivingUpShowsTheLosePageAndReplayPlaysTheSameLevelAgain) {
     engine::Button* replay = FindButton("ReplayButton");
     ASSERT_NE(replay, nullptr);
     Tap(*replay);
-    ASSERT_TRUE(RunUntil([&] { return InPlay() && LevelManager::I != first; }));
+    ASSERT_TRUE(RunUntil([&] { return testsupport::LevelInPlay() && LevelManager::I != first; }));
     EXPECT_EQ(UserData::GetLastLevel(), 0);                            // the same level, nothing booked
     EXPECT_EQ(engine::FindObjectsOfType<UIHandler>(true).size(), 1u);  // the one interface survived
 }
 
 TEST_F(FlowTest, TheRatingPromptStopsTheClockUntilItIsAnswered) {
-    ASSERT_TRUE(RunUntil(InPlay));
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
     UITavRatePopup::RateCount = 0;  // a new run of the game
     // The prompt counts its chances: the first passes, the second asks.
     EXPECT_FALSE(UITavRatePopup::ShowRatePopup());

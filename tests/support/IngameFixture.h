@@ -20,6 +20,12 @@
 
 namespace testsupport {
 
+// A level is being played: started and not yet ended.
+inline bool LevelInPlay() {
+    const LevelManager* level = LevelManager::I;
+    return level && level->m_isGameStarted && !level->m_isGameFinished;
+}
+
 class IngameFixture : public testsupport::EngineTest {
 protected:
     // levelsWon sets the progress the scene is loaded with; a level that introduces a tool (4 strips,
