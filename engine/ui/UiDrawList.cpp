@@ -25,6 +25,7 @@ public:
     void AddCanvas(const Canvas& canvas) {
         m_canvas = &canvas;
         m_camera = canvas.EventCamera();
+        if (m_camera) m_worldToClip = m_camera->ProjectionMatrix() * m_camera->WorldToCameraMatrix();
         const float scale = canvas.ScaleFactor();
         m_pixelsPerUnit = scale > 0 ? scale : 1;
         for (const Graphic* graphic : canvas.Graphics()) {
@@ -84,9 +85,11 @@ private:
     // Moves local vertices to screen pixels and appends them to the open batch, or to a new one.
     void Emit(const TexturePtr& texture, std::vector<UIVertex> vertices, bool mayGrow) {
         std::vector<UIVertex> screen;
+        std::vector<float> depths;
         screen.reserve(vertices.size());
         for (size_t t = 0; t + 2 < vertices.size(); t += 3) {
             UIVertex corners[3];
+            float depth[3] = {0, 0, 0};
             bool visible = true;
             for (int k = 0; k < 3; ++k) {
                 corners[k] = vertices[t + k];
@@ -95,20 +98,25 @@ private:
                     const Vector3 pixel = m_camera->WorldToScreenPoint(Vector3(world));
                     if (!(pixel.z > 0)) visible = false;  // behind the camera
                     corners[k].position = Vector2(pixel);
+                    const Vector4 clip = m_worldToClip * Vector4(Vector3(world), 1);
+                    depth[k] = clip.w != 0 ? clip.z / clip.w : 0;
                 } else {
                     corners[k].position = Vector2(world);
                 }
             }
-            if (visible) screen.insert(screen.end(), corners, corners + 3);
+            if (!visible) continue;
+            screen.insert(screen.end(), corners, corners + 3);
+            if (m_camera) depths.insert(depths.end(), depth, depth + 3);
         }
         if (screen.empty()) return;
         std::vector<UiDrawBatch>& batches = m_list.batches;
         if (batches.empty() || batches.back().texture != texture || batches.back().canvas != m_canvas) {
-            batches.push_back(UiDrawBatch{texture, {}, m_canvas, m_camera != nullptr});
+            batches.push_back(UiDrawBatch{texture, {}, m_canvas, m_camera != nullptr, m_camera, {}});
         }
         UiDrawBatch& batch = batches.back();
         const size_t begin = batch.vertices.size();
         batch.vertices.insert(batch.vertices.end(), screen.begin(), screen.end());
+        batch.depths.insert(batch.depths.end(), depths.begin(), depths.end());
         if (mayGrow && texture)
             m_spans.push_back(UvSpan{batches.size() - 1, begin, batch.vertices.size(), texture->Height()});
     }
@@ -116,6 +124,7 @@ private:
     UiDrawList& m_list;
     const Canvas* m_canvas = nullptr;
     const Camera* m_camera = nullptr;
+    Matrix4 m_worldToClip{1};  // the camera canvas' camera, world to clip space
     float m_pixelsPerUnit = 1;
     Matrix4 m_toWorld{1};
     std::vector<UvSpan> m_spans;

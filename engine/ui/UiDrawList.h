@@ -1,7 +1,8 @@
 #pragma once
 // The interface as triangles: every drawn graphic of every canvas, in drawing order, in screen pixels
 // (origin bottom left), so that a renderer only uploads textures and draws. Camera canvases are projected
-// through their camera; their batches name the canvas so a renderer can draw them with that camera's pass.
+// through their camera; their batches name the camera and carry each vertex's depth, so a renderer draws
+// them in that camera's pass, in front of or behind the scene's geometry as their plane lies.
 
 #include <engine/render/Texture.h>
 #include <engine/ui/Image.h>
@@ -11,6 +12,7 @@
 
 namespace engine {
 
+class Camera;
 class Canvas;
 
 // Consecutive triangles with one texture, of one sorting canvas.
@@ -19,6 +21,8 @@ struct UiDrawBatch {
     std::vector<UIVertex> vertices;  // three per triangle; positions in screen pixels
     const Canvas* canvas = nullptr;  // the canvas that sorts these graphics
     bool cameraCanvas = false;       // drawn with that canvas' camera rather than over everything
+    const Camera* camera = nullptr;  // that camera; null for an overlay
+    std::vector<float> depths;       // camera batches: each vertex's depth, −1 at near to 1 at far clip
 };
 
 // What BuildUiDrawList fills, kept between frames.

@@ -4,6 +4,7 @@
 #include "gameplay/ToolEntity.h"
 #include "scenes/EndPagesBuild.h"
 #include "scenes/InterfaceBuild.h"
+#include "scenes/ToolModels.h"
 #include "text/LocalizerTags.h"
 #include "text/TavLocalizer.h"
 #include "ui/UIHome.h"
@@ -36,6 +37,10 @@ constexpr Color PANEL_COLOR{1.0f, 0.95f, 0.9f, 1};    // warm cream over the pan
 constexpr Color BAR_COLOR{1.0f, 0.76f, 0.8f, 1};      // pastel pink level bars
 constexpr Color METER_COLOR{0.42f, 0.86f, 0.74f, 1};  // mint meters and finished dots
 constexpr Color MARK_COLOR{0.96f, 0.45f, 0.5f, 1};    // soft red marks
+// The unlock pages lie this far in front of the main camera, nearer than the patient, so that the tool
+// models on them are drawn in front of the scene (world units).
+constexpr float UNLOCK_PAGE_DISTANCE = 0.25f;
+constexpr float TOOL_MODEL_LENGTH = 520;  // a presented tool's length on the page, reference pixels
 
 // Gives an image one of the interface's pictures, nine-sliced when the picture has a border.
 engine::Image* Dress(engine::Image* image, std::string_view sprite) {
@@ -167,10 +172,17 @@ void BuildHomePage(engine::Transform* root) {
     home->m_levelProgression = RefOf(map);
 }
 
+// A page drawn by the main camera (its canvas takes the camera when it opens) between it and the patient.
+void PlaceBeforeScene(engine::SceneObject& page) {
+    auto* canvas = page.GetComponent<engine::Canvas>();
+    canvas->SetRenderMode(engine::RenderMode::ScreenSpaceCamera);
+    canvas->SetPlaneDistance(UNLOCK_PAGE_DISTANCE);
+}
+
 void BuildShowUnlockToolPage(engine::Transform* root) {
     engine::CreationBatch batch;
     engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UIShowUnlockTool", true);
-    page->GetComponent<engine::Canvas>()->SetRenderMode(engine::RenderMode::ScreenSpaceCamera);
+    PlaceBeforeScene(*page);
     engine::Transform* at = &page->GetTransform();
     InterfaceBuild::MakeLabel(at, "Title", {0, 650}, {900, 120}, Tag(LocalizerTags::NEW_TOOL_UNLOCKED), 80);
     engine::RectTransform* holder = MakeRect(at, "Holder", {0, 100}, {600, 600});
@@ -179,6 +191,7 @@ void BuildShowUnlockToolPage(engine::Transform* root) {
         engine::Image* image = InterfaceBuild::MakeImage(
             &holder->GetTransform(), std::string("Node") + std::string(look.tag), {0, 0}, {400, 400});
         Dress(image, Art::ToolIconName(look.tool));
+        ToolModels::BuildPresentation(&image->GetTransform(), look.tool, TOOL_MODEL_LENGTH);
         InterfaceBuild::MakeLabel(&image->GetTransform(), "Name", {0, -260}, {600, 100}, Tag(look.tag), 64);
         auto* node = image->Object().AddComponent<UIToolNode>();
         node->m_tool = look.tool;
@@ -197,7 +210,7 @@ void BuildShowUnlockToolPage(engine::Transform* root) {
 void BuildUnlockToolsPage(engine::Transform* root) {
     engine::CreationBatch batch;
     engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UIUnlockTools", true);
-    page->GetComponent<engine::Canvas>()->SetRenderMode(engine::RenderMode::ScreenSpaceCamera);
+    PlaceBeforeScene(*page);
     engine::Transform* at = &page->GetTransform();
     engine::RichLabel* title = MakeRichLabel(at, "Title", {0, 650}, {900, 120}, LocalizerTags::NEXT_TOOL);
     engine::RectTransform* holder3d = MakeRect(at, "Holder3D", {0, 150}, {500, 500});

@@ -24,6 +24,7 @@
 #include "scenes/InterfaceBuild.h"
 #include "scenes/ProceduralMeshes.h"
 #include "scenes/SceneBuilding.h"
+#include "scenes/ToolModels.h"
 #include "tasks/MinorAcne.h"
 #include "tasks/MinorAcne2.h"
 #include "tasks/Nobules.h"
@@ -107,16 +108,6 @@ engine::SceneObject* MakeDressedPore(engine::Transform* parent) {
     return pore;
 }
 
-// What each pin-like tool carries at its working end.
-Art::ToolHead ToolHeadOf(Tool kind) {
-    switch (kind) {
-    case Tool::Strips: return Art::ToolHead::StripApplicator;
-    case Tool::Vacuum: return Art::ToolHead::VacuumNozzle;
-    case Tool::Shavers: return Art::ToolHead::ShaverHead;
-    default: return Art::ToolHead::Needle;
-    }
-}
-
 // The rising head of a small pimple, its mesh that comes loose once removed, and its emptied pore.
 void DressPimple(MinorAcne& pimple, Color headColor) {
     engine::Transform& t = pimple.GetTransform();
@@ -178,7 +169,7 @@ void MakePimple(engine::Transform* task, engine::Transform* nose, int spot) {
 // A pin-like tool of one kind: the holder that follows the finger, the aim marker, and the graphics that
 // slide in and carry the pin with its tip area.
 template <class T = ThinPinTool>
-T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float trackScale, Color color) {
+T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float trackScale) {
     engine::SceneObject* toolObj = Make(name, handler);
     T* tool = toolObj->AddComponent<T>();
     tool->m_tool = kind;
@@ -205,8 +196,10 @@ T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float tr
     engine::SceneObject* needle = Make("Needle", tool->m_thinPinHolderGraphics);
     needle->GetTransform().SetLocalPosition({0, 0, -PIN_LENGTH / 2});
     needle->GetTransform().SetLocalEulerAngles({90, 0, 0});  // the cylinder's axis along the pin
-    AddShape(*needle, Art::ToolMesh(ToolHeadOf(kind), PIN_LENGTH, PIN_THICKNESS, color),
-             Art::MetalMaterial(name));
+    AddShape(
+        *needle,
+        Art::ToolMesh(ToolModels::HeadOf(kind), PIN_LENGTH, PIN_THICKNESS, ToolModels::HandleColor(kind)),
+        Art::MetalMaterial(name));
 
     engine::SceneObject* tip = Make("Tip", tool->m_thinPinHolderGraphics);
     TargetEntity* tipArea = tip->AddComponent<TargetEntity>();
@@ -221,8 +214,7 @@ T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float tr
 // body moved by the tool that a held plug's end is hinged to. Its tip slides over the whole face, so a plug
 // can be pulled further than the nose is wide.
 TweezersTool* MakeTweezersTool(engine::Transform* handler, float trackScale) {
-    TweezersTool* tool = MakePinTool<TweezersTool>("Tweezers", Tool::Tweezers, handler, trackScale,
-                                                   Color(0.8f, 0.8f, 0.85f, 1));
+    TweezersTool* tool = MakePinTool<TweezersTool>("Tweezers", Tool::Tweezers, handler, trackScale);
     tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER) | engine::LayerMask::Of(FACE_LAYER);
     engine::Transform* graphics = tool->m_thinPinHolderGraphics;
     if (engine::Transform* needle = graphics->Find("Needle")) needle->Object().SetActive(false);
@@ -358,17 +350,16 @@ void BuildIngameScene(engine::Scene&) {
     BuildShaversTask(&headObj->GetTransform(), &nose->GetTransform());
     head->OnValidate();
 
-    // The tools, all under one handler; each pin kind has its own colour.
+    // The tools, all under one handler; each pin kind has its own handle colour.
     engine::SceneObject* toolsObj = Make("Tools");
     ToolHandler* tools = toolsObj->AddComponent<ToolHandler>();
     const float noseDistance = -0.04f - INGAME_VIEW_POS.z;
     const float viewWidth =
         2 * noseDistance * std::tan(30.0f * 3.14159265f / 180) * CameraFollow::REFERENCE_ASPECT;
-    MakePinTool("ThinPin", Tool::ThinSpin, &toolsObj->GetTransform(), viewWidth,
-                Color(0.75f, 0.75f, 0.8f, 1));
-    MakePinTool("StripsPin", Tool::Strips, &toolsObj->GetTransform(), viewWidth, Color(0.3f, 0.6f, 0.9f, 1));
-    MakePinTool("VacuumPin", Tool::Vacuum, &toolsObj->GetTransform(), viewWidth, Color(0.3f, 0.8f, 0.4f, 1));
-    MakePinTool("ShaverPin", Tool::Shavers, &toolsObj->GetTransform(), viewWidth, Color(0.9f, 0.5f, 0.2f, 1));
+    MakePinTool("ThinPin", Tool::ThinSpin, &toolsObj->GetTransform(), viewWidth);
+    MakePinTool("StripsPin", Tool::Strips, &toolsObj->GetTransform(), viewWidth);
+    MakePinTool("VacuumPin", Tool::Vacuum, &toolsObj->GetTransform(), viewWidth);
+    MakePinTool("ShaverPin", Tool::Shavers, &toolsObj->GetTransform(), viewWidth);
     MakeTweezersTool(&toolsObj->GetTransform(), viewWidth);
 
     // The tutorial hand.

@@ -365,10 +365,14 @@ protected:
 
     // Pixels of the graphic's rect that change when the graphic alone is left out of the frame.
     int DrawnPixels(engine::Graphic& graphic) {
+        return ChangedPixels(graphic, [&](bool hide) { graphic.SetEnabled(!hide); });
+    }
+    // Pixels of the graphic's rect that change when hide(true) leaves something out of the frame.
+    int ChangedPixels(const engine::Graphic& within, const std::function<void(bool)>& hide) {
         const Texture with = game.Redraw();
-        const Texture without = game.RedrawWithout([&](bool hide) { graphic.SetEnabled(!hide); });
+        const Texture without = game.RedrawWithout(hide);
         Vector2 lo, hi;
-        ScreenRect(graphic, lo, hi);
+        ScreenRect(within, lo, hi);
         int changed = 0;
         for (int y = static_cast<int>(lo.y); y < static_cast<int>(hi.y); ++y) {
             for (int x = static_cast<int>(lo.x); x < static_cast<int>(hi.x); ++x) {
@@ -463,6 +467,12 @@ TEST_F(GamePageFrameTest, TheFourthWinShowsTheUnlockPageWithTitleAndHint) {
     }
     ASSERT_NE(icon, nullptr);
     EXPECT_GT(DrawnPixels(*icon), RectArea(*icon) / 8) << "the new tool's picture";
+    // Its model turns in front of the picture, drawn by the camera the page lies in front of.
+    engine::Transform* model = icon->GetTransform().Find("ToolModel");
+    ASSERT_NE(model, nullptr);
+    EXPECT_GT(ChangedPixels(*icon, [&](bool hide) { model->Object().SetActive(!hide); }),
+              RectArea(*icon) / 20)
+        << "the tool's model in front of the page";
 }
 
 TEST_F(GamePageFrameTest, GivingUpShowsTheLosePageWithTitleAndReplayButton) {

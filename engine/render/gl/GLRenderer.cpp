@@ -120,13 +120,14 @@ constexpr const char* INTERFACE_VERTEX_SHADER = R"(#version 300 es
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aDepth;
 uniform mat4 uProjection;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
     vUv = aUv;
     vColor = aColor;
-    gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
+    gl_Position = vec4((uProjection * vec4(aPosition, 0.0, 1.0)).xy, aDepth, 1.0);
 }
 )";
 
@@ -246,14 +247,18 @@ struct GLRenderer::Impl {
     std::vector<Camera*> cameras;
 
     GLuint interfaceProgram = 0;
-    GLuint interfaceVao = 0, interfaceBuffer = 0;
-    GLsizeiptr interfaceCapacity = 0;  // bytes the interface buffer holds
+    GLuint interfaceVao = 0, interfaceBuffer = 0, interfaceDepthBuffer = 0;
+    GLsizeiptr interfaceCapacity = 0;  // vertices the interface buffers hold
     GLint interfaceProjection = -1, interfaceMainTex = -1;
-    UiDrawList interfaceList;  // kept between frames: its batch list keeps its capacity
+    UiDrawList interfaceList;            // kept between frames: its batch list keeps its capacity
+    std::vector<float> interfaceDepths;  // one per interface vertex: 0 for overlays
+    std::vector<GLint> interfaceFirst;   // each batch's first vertex in the interface buffers
 
     bool Build(std::string& error);
     bool BuildInterface(std::string& error);
-    void DrawInterface(int width, int height, RenderFrameStats& stats);
+    void PrepareInterface();  // lays the interface out and uploads every batch for this frame
+    // Draws the batches of one camera's canvases (with the scene's depth) or, with null, the overlays.
+    void DrawInterface(const Camera* camera, int width, int height, RenderFrameStats& stats);
     void Free();
     TextureEntry* TextureFor(const TexturePtr& texture);  // uploaded when new or changed; null: none
     void DrawMesh(const DrawItem& item, RenderFrameStats& stats);
@@ -315,35 +320,75 @@ bool GLRenderer::Impl::BuildInterface(std::string& error) {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, offset(2));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, offset(4));
+    glGenBuffers(1, &interfaceDepthBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, interfaceDepthBuffer);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(float), offset(0));
     glBindVertexArray(0);
     return true;
 }
 
-void GLRenderer::Impl::DrawInterface(int width, int height, RenderFrameStats& stats) {
+void GLRenderer::Impl::PrepareInterface() {
     BuildUiDrawList(interfaceList);
     const size_t count = interfaceList.VertexCount();
-    if (count == 0 || width <= 0 || height <= 0) return;
+    interfaceFirst.clear();
+    interfaceDepths.clear();
+    if (count == 0) return;
+    interfaceDepths.reserve(count);
+    GLint first = 0;
+    for (const UiDrawBatch& batch : interfaceList.batches) {
+        interfaceFirst.push_back(first);
+        first += static_cast<GLint>(batch.vertices.size());
+        if (batch.camera && batch.depths.size() == batch.vertices.size())
+            interfaceDepths.insert(interfaceDepths.end(), batch.depths.begin(), batch.depths.end());
+        else
+            interfaceDepths.resize(interfaceDepths.size() + batch.vertices.size(), 0.0f);
+    }
 
-    glBindVertexArray(interfaceVao);
+    // The buffers only grow; each frame they are orphaned and refilled batch by batch.
+    const auto vertices = static_cast<GLsizeiptr>(count);
+    if (vertices > interfaceCapacity) interfaceCapacity = std::max(vertices, interfaceCapacity * 2);
     glBindBuffer(GL_ARRAY_BUFFER, interfaceBuffer);
-    // The buffer only grows; each frame it is orphaned and refilled batch by batch.
-    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(UIVertex));
-    if (bytes > interfaceCapacity) interfaceCapacity = std::max(bytes, interfaceCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, interfaceCapacity, nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, interfaceCapacity * static_cast<GLsizeiptr>(sizeof(UIVertex)), nullptr,
+                 GL_STREAM_DRAW);
     GLintptr at = 0;
     for (const UiDrawBatch& batch : interfaceList.batches) {
         const auto size = static_cast<GLsizeiptr>(batch.vertices.size() * sizeof(UIVertex));
         if (size > 0) glBufferSubData(GL_ARRAY_BUFFER, at, size, batch.vertices.data());
         at += size;
     }
+    glBindBuffer(GL_ARRAY_BUFFER, interfaceDepthBuffer);
+    glBufferData(GL_ARRAY_BUFFER, interfaceCapacity * static_cast<GLsizeiptr>(sizeof(float)), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(interfaceDepths.size() * sizeof(float)),
+                    interfaceDepths.data());
+}
 
+void GLRenderer::Impl::DrawInterface(const Camera* camera, int width, int height, RenderFrameStats& stats) {
+    if (interfaceFirst.empty() || width <= 0 || height <= 0) return;
+    const bool any = std::any_of(interfaceList.batches.begin(), interfaceList.batches.end(),
+                                 [&](const UiDrawBatch& batch) { return batch.camera == camera; });
+    if (!any) return;
+
+    glBindVertexArray(interfaceVao);
     glUseProgram(interfaceProgram);
     const Matrix4 projection = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
     glUniformMatrix4fv(interfaceProjection, 1, GL_FALSE, &projection[0][0]);
     glUniform1i(interfaceMainTex, 0);
+    // Vertices are in screen pixels whatever the camera's rectangle; a camera's canvases stay inside it.
     glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
+    if (camera) {
+        const Rect pixels = camera->PixelRect();
+        glScissor(static_cast<GLint>(pixels.x), static_cast<GLint>(pixels.y),
+                  static_cast<GLsizei>(pixels.width), static_cast<GLsizei>(pixels.height));
+        glEnable(GL_SCISSOR_TEST);
+        // A camera canvas lies in the scene: geometry in front of its plane covers it, it covers the rest.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+    }
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_FALSE);
@@ -352,19 +397,18 @@ void GLRenderer::Impl::DrawInterface(int width, int height, RenderFrameStats& st
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
 
-    // Camera-canvas batches were projected to screen pixels by the draw list, so they share this pass.
-    GLint first = 0;
-    for (const UiDrawBatch& batch : interfaceList.batches) {
+    for (size_t i = 0; i < interfaceList.batches.size(); ++i) {
+        const UiDrawBatch& batch = interfaceList.batches[i];
         const auto vertices = static_cast<GLsizei>(batch.vertices.size());
-        if (vertices == 0) continue;
+        if (vertices == 0 || batch.camera != camera) continue;
         const TextureEntry* texture = TextureFor(batch.texture);
         glBindTexture(GL_TEXTURE_2D, texture ? texture->id : whiteTexture);
-        glDrawArrays(GL_TRIANGLES, first, vertices);
-        first += vertices;
+        glDrawArrays(GL_TRIANGLES, interfaceFirst[i], vertices);
         ++stats.interfaceBatches;
         stats.interfaceTriangles += vertices / 3;
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
 }
 
@@ -373,9 +417,10 @@ void GLRenderer::Impl::Free() {
     textures.clear();
     interfaceList.Clear();
     if (interfaceBuffer) glDeleteBuffers(1, &interfaceBuffer);
+    if (interfaceDepthBuffer) glDeleteBuffers(1, &interfaceDepthBuffer);
     if (interfaceVao) glDeleteVertexArrays(1, &interfaceVao);
     if (interfaceProgram) glDeleteProgram(interfaceProgram);
-    interfaceProgram = interfaceVao = interfaceBuffer = 0;
+    interfaceProgram = interfaceVao = interfaceBuffer = interfaceDepthBuffer = 0;
     interfaceCapacity = 0;
     if (whiteTexture) glDeleteTextures(1, &whiteTexture);
     if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
@@ -598,6 +643,7 @@ void GLRenderer::Render() {
         if (camera->IsActiveAndEnabled()) impl.cameras.push_back(camera);
     std::stable_sort(impl.cameras.begin(), impl.cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+    impl.PrepareInterface();
 
     const int screenW = Screen::Width(), screenH = Screen::Height();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -686,9 +732,12 @@ void GLRenderer::Render() {
         for (const DrawItem* item : impl.opaque) impl.DrawMesh(*item, m_stats);
         for (const DrawItem* item : impl.blended) impl.DrawMesh(*item, m_stats);
         impl.DrawParticles(*camera, m_stats);
+        impl.DrawInterface(camera, screenW, screenH, m_stats);
+        glUseProgram(impl.program);  // the next camera draws meshes again
+        glBindVertexArray(impl.vao);
     }
 
-    impl.DrawInterface(screenW, screenH, m_stats);
+    impl.DrawInterface(nullptr, screenW, screenH, m_stats);
 
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);

@@ -218,6 +218,32 @@ TEST_F(GLInterfaceTest, ACameraCanvasImageIsDrawnWhereItsCameraSeesIt) {
     ExpectNear(At(shot, {5, 5}), BACKGROUND, 1);
 }
 
+// A camera canvas lies in its camera's scene: nearer than the square it covers it, farther it shows only
+// around it; an overlay still draws over both.
+TEST_F(GLInterfaceTest, ACameraCanvasIsHiddenBySceneGeometryInFrontOfItsPlane) {
+    const struct {
+        float planeDistance;  // the square is 5 in front of the camera
+        Color atCentre;
+    } cases[] = {{2, RED}, {8, SCENE_GREEN}};
+    AddScene();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.planeDistance);
+        engine::Canvas* canvas = MakeCanvas("InTheScene");
+        canvas->SetRenderMode(engine::RenderMode::ScreenSpaceCamera);
+        canvas->SetWorldCamera(camera);
+        canvas->SetPlaneDistance(c.planeDistance);
+        MakeImage(*canvas, RED, {WIDTH, HEIGHT});  // the whole screen
+        engine::Canvas* overlay = MakeCanvas("Overlay");
+        MakeImage(*overlay, Color::White(), {40, 40}, {0, -300});
+        const engine::Texture shot = Frame();
+        ExpectNear(At(shot, CENTRE), c.atCentre);
+        ExpectNear(At(shot, {5, 5}), RED);
+        ExpectNear(At(shot, CENTRE + Vector2{0, -300}), Color::White());
+        DestroyNow(*canvas);
+        DestroyNow(*overlay);
+    }
+}
+
 TEST_F(GLInterfaceTest, ALabelPutsItsGlyphsInsideItsRect) {
     if (!engine::TextRaster::IsAvailable())
         GTEST_SKIP() << "the interface font is missing: " << engine::TextRaster::FontPath();
