@@ -1,5 +1,6 @@
 #include "startup/GameApp.h"
 
+#include "art/InterfaceArt.h"
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/BootScene.h"
@@ -90,6 +91,8 @@ int RunGame(const GameOptions& options) {
             engine::Window::OpenResult opened = engine::Window::Open();
             if (opened.window) {
                 window = std::move(opened.window);
+                if (const engine::SpritePtr icon = Art::GetSprite(Art::GAME_ICON); icon && icon->GetTexture())
+                    window->SetIcon(*icon->GetTexture(), icon->GetRect());
             } else {
                 std::fprintf(stdout, "snubble: no window: %s; running headless%s\n", opened.error.c_str(),
                              options.frames ? "" : " (Ctrl-C to stop)");

@@ -1,6 +1,11 @@
 #include "engine/render/gl/Window.h"
 
+#include <engine/render/Texture.h>
+
 #include <SDL.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace engine {
 
@@ -127,6 +132,23 @@ void Window::PollEvents() {
         default: break;
         }
     }
+}
+
+void Window::SetIcon(const Texture& texture, Rect rect) {
+    const int x0 = std::max(0, static_cast<int>(rect.x)), y0 = std::max(0, static_cast<int>(rect.y));
+    const int w = std::min(texture.Width() - x0, static_cast<int>(rect.width));
+    const int h = std::min(texture.Height() - y0, static_cast<int>(rect.height));
+    if (!m_impl->window || w <= 0 || h <= 0) return;
+    // The texture's rows run from the bottom, a surface's from the top.
+    std::vector<Color32> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[static_cast<size_t>((h - 1 - y) * w + x)] = texture.GetPixel32(x0 + x, y0 + y);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(m_impl->window, surface);
+    SDL_FreeSurface(surface);
 }
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(m_impl->window); }

@@ -3,11 +3,14 @@
 // and keyboard into the engine's pointer and back key. SDL and GL stay in the source file.
 
 #include <engine/core/Input.h>
+#include <engine/math/Math.h>
 
 #include <memory>
 #include <string>
 
 namespace engine {
+
+class Texture;
 
 // How a window is opened.
 struct WindowConfig {
@@ -44,6 +47,8 @@ public:
 
     void PollEvents();   // reads the pending events: pointer, back key, resize, close, screenshot key
     void SwapBuffers();  // shows the frame just drawn
+    // The picture the desktop shows for the window: rect (pixels, origin bottom left) of the texture.
+    void SetIcon(const Texture& texture, Rect rect);
     int DrawableWidth() const { return m_drawableWidth; }  // pixels, high-DPI included
     int DrawableHeight() const { return m_drawableHeight; }
     bool CloseRequested() const { return m_closeRequested; }  // the window's close button was used
