@@ -195,8 +195,15 @@ float CanvasScaler::ComputeScaleFactor(Vector2 pixelSize) const {
         pixelSize.y <= 0) {
         return 1;
     }
-    const float logWidth = std::log2(pixelSize.x / m_referenceResolution.x);
-    const float logHeight = std::log2(pixelSize.y / m_referenceResolution.y);
+    const float widthRatio = pixelSize.x / m_referenceResolution.x;
+    const float heightRatio = pixelSize.y / m_referenceResolution.y;
+    switch (m_screenMatchMode) {
+    case ScreenMatchMode::Expand: return std::min(widthRatio, heightRatio);
+    case ScreenMatchMode::Shrink: return std::max(widthRatio, heightRatio);
+    case ScreenMatchMode::MatchWidthOrHeight: break;
+    }
+    const float logWidth = std::log2(widthRatio);
+    const float logHeight = std::log2(heightRatio);
     return std::exp2(logWidth + (logHeight - logWidth) * m_match);
 }
 

@@ -77,6 +77,9 @@ private:
 class CanvasScaler : public Component {
 public:
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    // How screen size scaling fits the reference to a screen of another shape: a blend of the width and
+    // height ratios, the whole reference always on screen (Expand), or the screen always filled (Shrink).
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
 
     ScaleMode GetScaleMode() const { return m_scaleMode; }
     void SetScaleMode(ScaleMode mode) { m_scaleMode = mode; }
@@ -86,6 +89,8 @@ public:
     void SetReferenceResolution(Vector2 resolution) { m_referenceResolution = resolution; }
     float MatchWidthOrHeight() const { return m_match; }  // 0 follows the width, 1 the height
     void SetMatchWidthOrHeight(float match);              // clamped to [0, 1]
+    ScreenMatchMode GetScreenMatchMode() const { return m_screenMatchMode; }
+    void SetScreenMatchMode(ScreenMatchMode mode) { m_screenMatchMode = mode; }
 
     // Pixels per canvas unit for a screen of that size; with screen size scaling the width and height
     // ratios are blended in log space, so an authored 1080 × 1920 shows the same on any portrait phone.
@@ -96,6 +101,7 @@ private:
     float m_scaleFactor = 1;
     Vector2 m_referenceResolution{1080, 1920};
     float m_match = 0;
+    ScreenMatchMode m_screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
 };
 
 }  // namespace engine

@@ -58,6 +58,9 @@ void AddScaledCanvas(engine::SceneObject& object, int sortingOrder) {
     auto* scaler = object.AddComponent<engine::CanvasScaler>();
     scaler->SetScaleMode(engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
     scaler->SetReferenceResolution({REFERENCE_WIDTH, REFERENCE_HEIGHT});
+    // The pages are laid out on the reference portrait screen: on any other shape (a tall phone, a wide
+    // desktop window) all of it stays on screen, and stretched backgrounds still fill the whole screen.
+    scaler->SetScreenMatchMode(engine::CanvasScaler::ScreenMatchMode::Expand);
 }
 
 void Localise(engine::SceneObject& object, const std::string& tag) {

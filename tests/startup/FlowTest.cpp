@@ -95,6 +95,23 @@ TEST_F(FlowTest, GivingUpShowsTheLosePageAndReplayPlaysTheSameLevelAgain) {
     EXPECT_EQ(engine::FindObjectsOfType<UIHandler>(true).size(), 1u);  // the one interface survived
 }
 
+// A desktop window can take any shape: on a wide one the overlay's corner button is still on screen and
+// still works.
+TEST_F(FlowTest, OnAWideWindowTheGiveUpButtonIsOnScreenAndWorks) {
+    engine::Screen::SetSize(900, 600);
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
+    engine::Button* giveUp = FindButton(GIVE_UP_BUTTON);
+    ASSERT_NE(giveUp, nullptr);
+    for (const engine::Vector3& corner : giveUp->GetComponent<engine::RectTransform>()->WorldCorners()) {
+        EXPECT_GE(corner.x, 0);
+        EXPECT_LE(corner.x, 900);
+        EXPECT_GE(corner.y, 0);
+        EXPECT_LE(corner.y, 600);
+    }
+    Tap(*giveUp);
+    EXPECT_TRUE(LevelManager::I->m_isGameFinished);
+}
+
 TEST_F(FlowTest, TheRatingPromptStopsTheClockUntilItIsAnswered) {
     ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
     UITavRatePopup::RateCount = 0;  // a new run of the game

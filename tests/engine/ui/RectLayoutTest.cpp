@@ -140,6 +140,30 @@ TEST_F(RectLayout, AScreenSizeScalerLaysOutInReferenceUnits) {
     EXPECT_NEAR(local.y, 0, 1e-3f);
 }
 
+TEST_F(RectLayout, EachScreenMatchModeFitsTheReferenceToScreensOfOtherShapes) {
+    using Mode = engine::CanvasScaler::ScreenMatchMode;
+    const struct {
+        Mode mode;
+        Vector2 screen;
+        float factor;
+    } cases[] = {
+        {Mode::Expand, {540, 960}, 0.5f},     // the reference's own shape
+        {Mode::Expand, {540, 1170}, 0.5f},    // a tall phone: the width limits
+        {Mode::Expand, {900, 600}, 0.3125f},  // a wide window: the height limits
+        {Mode::Shrink, {900, 600}, 0.8333333f},
+        {Mode::MatchWidthOrHeight, {900, 600}, 0.8333333f},  // the default follows the width
+    };
+    auto* scaler = canvas->Object().AddComponent<engine::CanvasScaler>();
+    scaler->SetScaleMode(engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
+    scaler->SetReferenceResolution({1080, 1920});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(c.mode) << " " << c.screen.x << "x" << c.screen.y);
+        scaler->SetScreenMatchMode(c.mode);
+        EXPECT_NEAR(scaler->ComputeScaleFactor(c.screen), c.factor, 1e-5f);
+    }
+}
+
 TEST_F(RectLayout, ScreenPointsMapToLocalPointsOfRotatedAndScaledElementsOnAnOverlay) {
     RectTransform* needle = MakeRect("Needle", *canvas, {0, 0}, {200, 20});
     needle->GetTransform().SetLocalEulerAngles({0, 0, 90});
