@@ -1,13 +1,19 @@
+#include "data/TavMusicSave.h"
 #include "startup/CommandLine.h"
 #include "support/RunProgram.h"
+
+#include <engine/storage/PreferenceStore.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -17,6 +23,33 @@ using testsupport::TempDir;
 
 testsupport::ProgramRun RunSnubble(const std::string& args) {
     return testsupport::RunProgram(SNUBBLE_BINARY_PATH, args);
+}
+
+// What the bot's first level sent to the audio device: SDL's disk device writes the mixed 16-bit samples to
+// a file. Empty when no window or no device could be opened here.
+struct HeardLevel {
+    bool played = false;
+    std::vector<int16_t> samples;
+    std::string output;
+};
+
+HeardLevel PlayOneLevelInAWindow(const fs::path& data) {
+    HeardLevel heard;
+    const fs::path sound = data / "device.raw";
+    const testsupport::ProgramRun run =
+        RunSnubble("--autoplay 1 --seed 1 --data-dir " + testsupport::ShellQuote(data.string()));
+    heard.output = run.output;
+    heard.played = run.status == 0 && run.output.find("no window") == std::string::npos;
+    std::ifstream in(sound, std::ios::binary);
+    for (int16_t sample = 0; in.read(reinterpret_cast<char*>(&sample), sizeof sample);)
+        heard.samples.push_back(sample);
+    return heard;
+}
+
+int LoudSamples(const std::vector<int16_t>& samples) {
+    int loud = 0;
+    for (const int16_t sample : samples) loud += std::abs(static_cast<int>(sample)) > 1000 ? 1 : 0;
+    return loud;
 }
 
 }  // namespace
@@ -90,4 +123,33 @@ TEST(SnubbleProgram, ACorruptPreferenceFileIsMovedAsideAndTheGameGoesOn) {
     }
     EXPECT_EQ(asides, 1);
     EXPECT_NE(run.output.find("Prefs"), std::string::npos) << "one clear line says what happened";
+}
+
+// The game's sounds reach a real audio device: a level played in a window is heard on SDL's disk device,
+// and the same level with the sound switch off sends only silence.
+TEST(SnubbleProgram, APlayedLevelIsHeardOnTheAudioDeviceAndSilentWithTheSoundSwitchOff) {
+    TempDir on, off;
+    {
+        auto store = engine::PreferenceStore::Open(off.Path() / "prefs.db").store;
+        ASSERT_NE(store, nullptr);
+        store->SetInt(TavMusicSave::SOUND_ON, 0);
+    }
+    const auto play = [](const fs::path& data) {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", (data / "device.raw").c_str(), 1);
+        if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        HeardLevel heard = PlayOneLevelInAWindow(data);
+        unsetenv("SDL_DISKAUDIOFILE");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        return heard;
+    };
+    const HeardLevel withSound = play(on.Path());
+    if (!withSound.played || withSound.samples.empty())
+        GTEST_SKIP() << "no window or no audio device here: " << withSound.output;
+    EXPECT_GT(LoudSamples(withSound.samples), 10000) << "squeezes, pops and the win are heard";
+
+    const HeardLevel silent = play(off.Path());
+    ASSERT_TRUE(silent.played) << silent.output;
+    ASSERT_FALSE(silent.samples.empty());
+    EXPECT_EQ(LoudSamples(silent.samples), 0);
 }
