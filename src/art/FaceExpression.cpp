@@ -2,6 +2,7 @@
 
 #include "gameplay/Head.h"
 
+#include <engine/core/SceneObject.h>
 #include <engine/core/Time.h>
 #include <engine/core/Transform.h>
 #include <engine/render/Animator.h>
@@ -24,11 +25,11 @@ struct StatePose {
 const std::array<StatePose, 6>& PoseTable() {
     static const std::array<StatePose, 6> table = {{
         {Head::STATE::IDLE, {0, 0, 1, 1, 0.25f, 0, 0}},
-        {Head::STATE::TOOL_MOVING, {12, 0.6f, 1.25f, 0.75f, 0, 0.1f, 0.3f}},  // wide-eyed, wary
-        {Head::STATE::PAIN, {22, 0.2f, 0.12f, 1, 0, 0.7f, 0.65f}},            // squeezed shut, crying out
-        {Head::STATE::END_PAIN, {10, -0.1f, 0.6f, 1, 0.1f, 0.25f, 0.1f}},     // easing off
-        {Head::STATE::ANGRY, {-24, -0.6f, 0.55f, 0.85f, 0, 0.9f, 0.05f}},     // glaring
-        {Head::STATE::FUN, {-4, 0.7f, 0.35f, 1.1f, 1, 0, 0.55f}},             // beaming, eyes creased
+        {Head::STATE::TOOL_MOVING, {14, 0.9f, 1.3f, 0.7f, 0, 0.15f, 0.35f}},  // wide-eyed, brows up: "oh no"
+        {Head::STATE::PAIN, {30, -0.5f, 0.05f, 1, 0, 1, 0.9f}},               // screwed shut, grimacing
+        {Head::STATE::END_PAIN, {14, 0.5f, 0.15f, 1, 0.1f, 0, 0.45f}},        // eyes closed, a "phew"
+        {Head::STATE::ANGRY, {-30, -0.8f, 0.6f, 0.8f, 0, 1, 0.1f}},           // brows down in a V, scowling
+        {Head::STATE::FUN, {-6, 0.8f, 0.3f, 1.1f, 1, 0, 0.9f}},               // laughing, eyes creased
     }};
     return table;
 }
@@ -58,6 +59,7 @@ void FaceExpression::SetRig(const FaceRig& rig) {
             m_browRestPosition[i] = rig.brows[i]->LocalPosition();
         }
         if (rig.eyes[i]) m_eyeRestScale[i] = rig.eyes[i]->LocalScale();
+        if (rig.lids[i]) m_lidRestPosition[i] = rig.lids[i]->LocalPosition();
     }
     const engine::MeshPtr& mouth = rig.mouth ? rig.mouth->SharedMesh() : nullptr;
     m_smileShape = mouth ? mouth->BlendShapeIndex(MOUTH_SMILE) : -1;
@@ -108,6 +110,15 @@ void FaceExpression::Apply(const FacePose& pose, float blink) {
             eye->SetLocalScale({m_eyeRestScale[i].x, m_eyeRestScale[i].y * open, m_eyeRestScale[i].z});
         }
         if (engine::Transform* pupil = m_rig.pupils[i]) pupil->SetLocalScale(engine::Vector3(pose.pupilSize));
+        if (engine::Transform* lid = m_rig.lids[i]) {
+            // The lash line grows from the middle as the eye closes, so a shut eye reads as a line.
+            const float open = pose.eyeOpen * blink;
+            const float shut =
+                engine::math::Clamp01((LID_FROM_OPEN - open) / (LID_FROM_OPEN - LID_FULL_OPEN));
+            lid->SetLocalScale({shut, 1, 1});
+            lid->SetLocalPosition(m_lidRestPosition[i] + engine::Vector3(0, LID_RISE * open, 0));
+            if (lid->Object().ActiveSelf() != (shut > 0)) lid->Object().SetActive(shut > 0);
+        }
     }
     if (engine::SkinnedMeshRenderer* mouth = m_rig.mouth) {
         const float full = engine::SkinnedMeshRenderer::MAX_BLEND_SHAPE_WEIGHT;

@@ -32,8 +32,12 @@ struct FacePose {
 
 class FaceExpression : public engine::Component {
 public:
-    static constexpr float BROW_LIFT_DISTANCE = 0.012f;  // how far a full brow lift moves, world units
+    static constexpr float BROW_LIFT_DISTANCE = 0.014f;  // how far a full brow lift moves, world units
     static constexpr float BLINK_TIME = 0.12f;           // seconds the eyes stay shut in a blink
+    static constexpr float LID_FROM_OPEN = 0.45f;        // eyes closer than this show their lash lines
+    static constexpr float LID_FULL_OPEN = 0.1f;         // and at this or closer, at full width
+    static constexpr float LID_RISE = 0.02f;             // a lash line sits this much higher per openness,
+                                                         // on the upper edge of a squinting eye
 
     static FacePose PoseFor(std::string_view state);  // a face state's name or "FUN"; others look idle
 
@@ -55,6 +59,7 @@ private:
     engine::Quaternion m_browRest[2];
     engine::Vector3 m_browRestPosition[2]{};
     engine::Vector3 m_eyeRestScale[2]{};
+    engine::Vector3 m_lidRestPosition[2]{};
     int m_smileShape = -1, m_frownShape = -1, m_openShape = -1;
     FacePose m_pose;
     FacePose m_from;       // the pose the running cross-fade started from

@@ -24,6 +24,10 @@ using engine::Vector3;
 namespace pm = ProceduralMeshes;
 
 constexpr float TAU = 6.28318530718f;
+constexpr float BEANIE_SPREAD = 58;            // degrees from the beanie's top to its edge
+constexpr float BEANIE_TILT = 12;              // degrees the beanie is pushed back on the head
+constexpr int GLASSES_ARM_PIECES = 5;          // straight pieces that bend each arm around the head
+const Color EYE_LINE{0.22f, 0.12f, 0.11f, 1};  // the soft dark line of the eyes' rims and shut lids
 
 // A deterministic hash, so the art never draws from the game's seeded random source.
 uint32_t Hash(uint32_t x) {
@@ -226,7 +230,7 @@ const FaceStyle& StyleOf(int skin) {
          {0.86f, 0.45f, 0.18f, 1},
          {0.62f, 0.3f, 0.12f, 1},
          {0.9f, 0.5f, 0.5f, 1},
-         0.007f,
+         0.011f,
          FaceStyle::Hair::Cap,
          false,
          false,
@@ -235,7 +239,7 @@ const FaceStyle& StyleOf(int skin) {
          {0.08f, 0.07f, 0.07f, 1},
          {0.1f, 0.08f, 0.07f, 1},
          {0.82f, 0.45f, 0.42f, 1},
-         0.006f,
+         0.01f,
          FaceStyle::Hair::Fringe,
          true,
          false,
@@ -244,7 +248,7 @@ const FaceStyle& StyleOf(int skin) {
          {0.2f, 0.13f, 0.08f, 1},
          {0.16f, 0.1f, 0.07f, 1},
          {0.66f, 0.35f, 0.32f, 1},
-         0.011f,
+         0.014f,
          FaceStyle::Hair::None,
          false,
          true,
@@ -253,7 +257,7 @@ const FaceStyle& StyleOf(int skin) {
          {0.1f, 0.08f, 0.07f, 1},
          {0.08f, 0.06f, 0.05f, 1},
          {0.52f, 0.28f, 0.28f, 1},
-         0.008f,
+         0.012f,
          FaceStyle::Hair::Puffs,
          false,
          false,
@@ -297,16 +301,25 @@ void AddEyes(engine::Transform* features, float radius, const FaceStyle& style, 
     const engine::MaterialPtr white = pm::FlatMaterial("EyeWhite", Color(0.98f, 0.98f, 0.96f, 1));
     const engine::MaterialPtr iris = pm::FlatMaterial("Iris", style.iris);
     const engine::MaterialPtr dark = pm::FlatMaterial("Pupil", Color(0.05f, 0.04f, 0.05f, 1));
-    const engine::MeshPtr ball = pm::Sphere(0.028f, 8, 12);
-    const engine::MeshPtr irisBall = pm::Sphere(0.014f, 6, 10);
-    const engine::MeshPtr pupilBall = pm::Sphere(0.0075f, 5, 8);
+    const engine::MaterialPtr line = pm::FlatMaterial("EyeLine", EYE_LINE);
+    const engine::MeshPtr ball = pm::Sphere(0.028f, 10, 16);
+    const engine::MeshPtr rim = pm::Sphere(0.0305f, 10, 16);
+    const engine::MeshPtr irisBall = pm::Sphere(0.014f, 8, 14);
+    const engine::MeshPtr pupilBall = pm::Sphere(0.0075f, 6, 10);
     const engine::MeshPtr glintBall = pm::Sphere(0.003f, 4, 6);
+    const engine::MeshPtr lash = pm::Capsule(0.0026f, 0.026f, 4, 8);
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? -1.0f : 1.0f;
-        engine::Transform* eye =
+        engine::Transform* socket =
             Place(i == 0 ? "EyeLeft" : "EyeRight", features, radius, side * 0.068f, 0.095f, 0.002f);
-        Shape("White", eye, ball, white)->GetTransform().SetLocalScale({1, 1.12f, 0.45f});
-        engine::Transform& pupil = engine::CreateObject("Pupil", eye)->GetTransform();
+        // The ball squashes as the eye closes; its soft dark rim squashes with it.
+        engine::Transform& eye = engine::CreateObject("Ball", socket)->GetTransform();
+        Shape("White", &eye, ball, white)->GetTransform().SetLocalScale({1, 1, 0.45f});
+        engine::SceneObject* outline = Shape("Outline", &eye, rim, line);
+        outline->GetTransform().SetLocalPosition({0, 0, 0.002f});  // behind the white but at its rim
+        outline->GetTransform().SetLocalScale({1, 1, 0.2f});
+        eye.SetLocalScale({1, 1.12f, 1});
+        engine::Transform& pupil = engine::CreateObject("Pupil", &eye)->GetTransform();
         pupil.SetLocalPosition(
             {-side * 0.002f, -0.002f, -0.0115f});  // looking a little in and down, at the nose
         Shape("Iris", &pupil, irisBall, iris)->GetTransform().SetLocalScale({1, 1, 0.4f});
@@ -314,13 +327,24 @@ void AddEyes(engine::Transform* features, float radius, const FaceStyle& style, 
         dot->GetTransform().SetLocalPosition({0, 0, -0.003f});
         dot->GetTransform().SetLocalScale({1, 1, 0.4f});
         Shape("Glint", &pupil, glintBall, white)->GetTransform().SetLocalPosition({0.004f, 0.005f, -0.0065f});
-        rig.eyes[i] = eye;
+        // A shut eye reads as a dark lash line arched over the flattened ball, in front of it.
+        engine::Transform& lid = engine::CreateObject("Lid", socket)->GetTransform();
+        lid.SetLocalPosition({0, 0, -0.019f});
+        for (int piece = -1; piece <= 1; ++piece) {
+            const float p = static_cast<float>(piece);
+            engine::SceneObject* lidShape = Shape("Shape" + std::to_string(piece + 1), &lid, lash, line);
+            lidShape->GetTransform().SetLocalPosition({p * 0.021f, -std::fabs(p) * 0.004f, 0});
+            lidShape->GetTransform().SetLocalEulerAngles({0, 0, 90 + p * 22});  // along x, ends bent down
+            lidShape->GetTransform().SetLocalScale({1, 1, 0.5f});
+        }
+        rig.eyes[i] = &eye;
         rig.pupils[i] = &pupil;
+        rig.lids[i] = &lid;
     }
 }
 
 void AddBrows(engine::Transform* features, float radius, const FaceStyle& style, FaceRig& rig) {
-    const engine::MeshPtr bar = pm::Capsule(style.browThickness / 2, 0.05f, 4, 8);
+    const engine::MeshPtr bar = pm::Capsule(style.browThickness / 2, 0.058f, 4, 10);
     const engine::MaterialPtr look = pm::FlatMaterial("Brow", style.brow);
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? -1.0f : 1.0f;
@@ -361,7 +385,7 @@ void AddEarsAndCheeks(engine::Transform* features, float radius, int skin, const
 engine::SceneObject* Crown(const std::string& name, engine::Transform* parent, float radius, float spread,
                            float tilt, Color color) {
     engine::SceneObject* cap =
-        Shape(name, parent, pm::Cap(radius, spread, 6, 20), pm::FlatMaterial(name, color));
+        Shape(name, parent, pm::Cap(radius, spread, 10, 32), pm::FlatMaterial(name, color));
     cap->GetTransform().SetLocalEulerAngles({90 + tilt, 0, 0});  // the cap's -z pole turned up and back
     return cap;
 }
@@ -371,12 +395,12 @@ void AddHairAndHats(engine::Transform* features, float radius, const FaceStyle& 
     switch (style.hairStyle) {
     case FaceStyle::Hair::Cap: {
         rig.hair = Crown("Hair", features, radius * 1.03f, 62, 22, style.hair);
-        const engine::MeshPtr tuft = pm::Sphere(0.03f, 5, 8);
+        const engine::MeshPtr tuft = pm::Sphere(0.03f, 7, 12);
         const engine::MaterialPtr look = pm::FlatMaterial("HairTuft", style.hair);
         for (int i = 0; i < 5; ++i) {
             // Tufts along the hairline above the forehead.
             const float x = (static_cast<float>(i) - 2) * 0.045f;
-            const float y = 0.185f - 2.2f * x * x;
+            const float y = 0.2f - 2.0f * x * x;
             engine::Transform* at = Place("Tuft" + std::to_string(i), features, radius, x, y, 0.004f);
             Shape("Shape", at, tuft, look)->GetTransform().SetLocalScale({1.1f, 0.8f, 0.7f});
         }
@@ -384,7 +408,7 @@ void AddHairAndHats(engine::Transform* features, float radius, const FaceStyle& 
     }
     case FaceStyle::Hair::Fringe: {
         rig.hair = Crown("Hair", features, radius * 1.03f, 66, 18, style.hair);
-        const engine::MeshPtr lock = pm::Sphere(0.045f, 6, 10);
+        const engine::MeshPtr lock = pm::Sphere(0.045f, 8, 14);
         const engine::MaterialPtr look = pm::FlatMaterial("HairLock", style.hair);
         for (int i = 0; i < 3; ++i) {
             // A fringe swept to one side: three long locks leaning the same way.
@@ -400,7 +424,7 @@ void AddHairAndHats(engine::Transform* features, float radius, const FaceStyle& 
     case FaceStyle::Hair::Puffs: {
         rig.hair = Crown("Hair", features, radius * 1.02f, 64, 24, style.hair);
         const engine::MaterialPtr look = pm::FlatMaterial("HairPuff", style.hair);
-        const engine::MeshPtr puff = pm::Sphere(0.075f, 6, 10);
+        const engine::MeshPtr puff = pm::Sphere(0.075f, 9, 16);
         for (int i = 0; i < 9; ++i) {
             // Curls heaped on the crown, spreading back and to the sides.
             const float around = TAU * static_cast<float>(i) / 9;
@@ -417,22 +441,24 @@ void AddHairAndHats(engine::Transform* features, float radius, const FaceStyle& 
     case FaceStyle::Hair::None: break;
     }
     if (style.beanie) {
-        constexpr float TILT = 10;
-        rig.hat = Crown("Hat", features, radius * 1.06f, 70, TILT, Color(0.85f, 0.22f, 0.24f, 1));
+        // The beanie sits high enough to leave the brows free; its knitted band hugs the head.
+        rig.hat =
+            Crown("Hat", features, radius * 1.05f, BEANIE_SPREAD, BEANIE_TILT, Color(0.85f, 0.22f, 0.24f, 1));
         const Color rim(0.95f, 0.9f, 0.82f, 1);
-        const float h = radius * std::cos(70 * DEG);
-        const float w = radius * std::sin(70 * DEG) * 1.08f;
-        engine::SceneObject* brim = Shape("Brim", &rig.hat->GetTransform(),
-                                          pm::Lathe({{h * 0.85f, w * 0.97f, rim},
-                                                     {h * 0.9f, w * 1.02f, rim},
-                                                     {h * 1.45f, w * 0.98f, rim},
-                                                     {h * 1.5f, w * 0.93f, rim}},
-                                                    24),
-                                          pm::VertexColorMaterial("HatBrim"));
+        const float h = radius * std::cos(BEANIE_SPREAD * DEG);
+        const auto band = [&](float share, float off) {
+            const float y = h * share;
+            return pm::ProfilePoint{y, std::sqrt(std::max(radius * radius - y * y, 0.0f)) + off, rim};
+        };
+        engine::SceneObject* brim = Shape(
+            "Brim", &rig.hat->GetTransform(),
+            pm::Lathe({band(0.78f, -0.002f), band(0.84f, 0.011f), band(1.3f, 0.013f), band(1.38f, 0.004f)},
+                      40),
+            pm::VertexColorMaterial("HatBrim"));
         brim->GetTransform().SetParent(features, false);
-        brim->GetTransform().SetLocalEulerAngles({TILT, 0, 0});  // the lathe's y along the cap's pole
-        const Vector3 pole(0, std::cos(TILT * DEG), std::sin(TILT * DEG));
-        engine::SceneObject* bobble = Shape("Bobble", &rig.hat->GetTransform(), pm::Sphere(0.04f, 6, 10),
+        brim->GetTransform().SetLocalEulerAngles({BEANIE_TILT, 0, 0});  // the lathe's y along the cap's pole
+        const Vector3 pole(0, std::cos(BEANIE_TILT * DEG), std::sin(BEANIE_TILT * DEG));
+        engine::SceneObject* bobble = Shape("Bobble", &rig.hat->GetTransform(), pm::Sphere(0.04f, 8, 14),
                                             pm::FlatMaterial("Bobble", rim));
         bobble->GetTransform().SetParent(features, false);
         bobble->GetTransform().SetLocalPosition(pole * radius * 1.12f);
@@ -441,13 +467,32 @@ void AddHairAndHats(engine::Transform* features, float radius, const FaceStyle& 
         rig.glasses = engine::CreateObject("Glasses", features);
         const engine::MaterialPtr frame = pm::VertexColorMaterial("GlassesFrame");
         const engine::MeshPtr ring = Torus(0.034f, 0.0035f, Color(0.12f, 0.1f, 0.1f, 1));
+        const engine::MaterialPtr armLook = pm::FlatMaterial("GlassesArm", Color(0.12f, 0.1f, 0.1f, 1));
         for (float side : {-1.0f, 1.0f}) {
             engine::Transform* lens = Place(side < 0 ? "LensLeft" : "LensRight", &rig.glasses->GetTransform(),
                                             radius, side * 0.068f, 0.095f, 0.016f);
             Shape("Frame", lens, ring, frame)->GetTransform().SetLocalEulerAngles({90, 0, 0});
-            engine::SceneObject* arm = Shape("Arm", lens, pm::Box({0.004f, 0.004f, 0.1f}),
-                                             pm::FlatMaterial("GlassesArm", Color(0.12f, 0.1f, 0.1f, 1)));
-            arm->GetTransform().SetLocalPosition({side * 0.035f, 0.004f, 0.05f});
+            // The arm runs from the lens's outer edge around the side of the head, just off the skin, to
+            // rest on top of the ear.
+            const Vector3 hinge =
+                lens->LocalPosition() + lens->LocalRotation() * Vector3(side * 0.034f, 0, 0);
+            const Vector3 from = glm::normalize(hinge);
+            const Vector3 to = glm::normalize(Vector3(side, 0.1f, 0.06f));
+            Vector3 previous = hinge;
+            for (int k = 1; k <= GLASSES_ARM_PIECES; ++k) {
+                const float t = static_cast<float>(k) / GLASSES_ARM_PIECES;
+                const Vector3 point = glm::normalize(from + (to - from) * t) * (radius + 0.005f);
+                engine::SceneObject* piece =
+                    Shape("Arm" + std::to_string(k), &rig.glasses->GetTransform(),
+                          pm::Capsule(0.0022f, glm::length(point - previous) + 0.0044f, 3, 6), armLook);
+                engine::Transform& pt = piece->GetTransform();
+                pt.SetLocalPosition((point + previous) * 0.5f);
+                // The capsule runs along its y: turn y onto the piece's direction.
+                pt.SetLocalRotation(
+                    engine::math::LookRotation(glm::normalize(point - previous), engine::math::UP) *
+                    engine::math::Euler(90, 0, 0));
+                previous = point;
+            }
         }
         engine::Transform* bridge = Place("Bridge", &rig.glasses->GetTransform(), radius, 0, 0.1f, 0.03f);
         Shape("Shape", bridge, pm::Box({0.07f, 0.004f, 0.004f}),
@@ -514,16 +559,16 @@ engine::MeshPtr MouthMesh(float width, Color lips) {
         for (int c = 0; c <= COLUMNS; ++c) {
             const float t = static_cast<float>(c) / COLUMNS * 2 - 1;  // -1 at the left corner, 1 at the right
             const float taper = std::sqrt(std::max(0.0f, 1 - t * t));
-            const float upper = 0.0065f * taper + 0.0008f;
-            const float lower = 0.0085f * taper + 0.0008f;
+            const float upper = 0.008f * taper + 0.001f;
+            const float lower = 0.01f * taper + 0.001f;
             const float y = r == 0 ? upper : (r == ROWS - 1 ? -lower : 0.0f);
             mesh->vertices.push_back({t * width / 2, y, t * t * 0.004f});  // corners follow the cheeks back
             mesh->normals.push_back({0, 0, -1});
             mesh->uv.push_back({(t + 1) / 2, static_cast<float>(r) / (ROWS - 1)});
             mesh->colors.push_back(r == 2 || r == 3 ? inside : (r == 1 || r == 4 ? lipLine : lips));
-            smile.deltaVertices.push_back({0, 0.011f * t * t - 0.002f, 0});
-            frown.deltaVertices.push_back({0, -0.009f * t * t + 0.002f, 0});
-            open.deltaVertices.push_back({0, r < 3 ? 0.004f * taper : -0.016f * taper, 0});
+            smile.deltaVertices.push_back({0, 0.016f * t * t - 0.003f, 0});
+            frown.deltaVertices.push_back({0, -0.014f * t * t + 0.003f, 0});
+            open.deltaVertices.push_back({0, r < 3 ? 0.006f * taper : -0.026f * taper, 0});
         }
     }
     const uint32_t stride = COLUMNS + 1;
@@ -550,7 +595,7 @@ FaceRig BuildFace(engine::SceneObject& skinObject, int skin, float headRadius,
     AddEarsAndCheeks(features, headRadius, skin, style, skinMaterial, rig);
     engine::Transform* mouth = Place("Mouth", features, headRadius, 0, -0.125f, 0.003f);
     rig.mouth = mouth->Object().AddComponent<engine::SkinnedMeshRenderer>();
-    rig.mouth->SetSharedMesh(MouthMesh(0.085f, style.lips));
+    rig.mouth->SetSharedMesh(MouthMesh(0.1f, style.lips));
     rig.mouth->SetSharedMaterial(pm::VertexColorMaterial("Mouth"));
     AddHairAndHats(features, headRadius, style, rig);
     return rig;

@@ -42,6 +42,7 @@ engine::MeshPtr MouthMesh(float width, engine::Color lips);
 // The posable parts of one skin's face; everything else is fixed decoration.
 struct FaceRig {
     engine::Transform* eyes[2] = {nullptr, nullptr};    // left, right; openness scales their y
+    engine::Transform* lids[2] = {nullptr, nullptr};    // the shut eyes' lash lines; drawn out as eyes close
     engine::Transform* pupils[2] = {nullptr, nullptr};  // inside the eyes; size scales them
     engine::Transform* brows[2] = {nullptr, nullptr};   // left, right; turned and lifted
     engine::SkinnedMeshRenderer* mouth = nullptr;       // posed through its blend shapes

@@ -18,6 +18,8 @@ namespace pm = ProceduralMeshes;
 using Profile = std::vector<pm::ProfilePoint>;
 
 const Color SORE{0.88f, 0.48f, 0.45f, 1};
+constexpr int ROUND_SEGMENTS = 20;  // around a target's axis: round silhouettes even in a close-up
+constexpr float PIMPLE_COLUMN = 4;  // a pimple's hidden pus column reaches this many radii below it
 const Color METAL{0.78f, 0.8f, 0.84f, 1};
 const Color METAL_TIP{0.93f, 0.94f, 0.96f, 1};
 
@@ -57,14 +59,20 @@ Profile Handle(float length, float t, Color handle) {
 engine::MeshPtr PimpleMesh(float radius, Color head) {
     const float r = radius;
     const Color pink(0.93f, 0.6f, 0.55f, 1);
-    return OutOfSkin({{-0.55f * r, 0, SORE},
+    const Color pus(0.97f, 0.9f, 0.68f, 1);
+    // Below the dome runs a column of pus, hidden in the skin at rest: a head squeezed up out of the skin
+    // stays joined to it instead of floating.
+    return OutOfSkin({{-PIMPLE_COLUMN * r, 0, pus},
+                      {-PIMPLE_COLUMN * r, 0.45f * r, pus},
+                      {-1.1f * r, 0.5f * r, engine::math::Lerp(pus, SORE, 0.3f)},
+                      {-0.7f * r, 0.72f * r, SORE},
                       {-0.55f * r, 0.9f * r, SORE},
                       {-0.1f * r, r, pink},
                       {0.45f * r, 0.82f * r, engine::math::Lerp(pink, head, 0.5f)},
                       {0.78f * r, 0.5f * r, head},
                       {0.95f * r, 0.22f * r, engine::math::Lerp(head, Color::White(), 0.5f)},
                       {r, 0, Color::White()}},
-                     10, "Pimple");
+                     ROUND_SEGMENTS, "Pimple");
 }
 
 engine::MeshPtr BumpMesh(float radius, float grow) {
@@ -77,7 +85,7 @@ engine::MeshPtr BumpMesh(float radius, float grow) {
                                       {0.3f * r, 0.75f * r, engine::math::Lerp(red, top, 0.5f)},
                                       {0.5f * r, 0.4f * r, top},
                                       {0.55f * r, 0, top}},
-                                     10, "Bump");
+                                     ROUND_SEGMENTS, "Bump");
     engine::BlendShape swell;
     swell.name = "Grow";
     for (const engine::Vector3& n : mesh->normals) swell.deltaVertices.push_back(n * grow);
@@ -96,11 +104,11 @@ engine::MeshPtr BlackheadMesh(float radius) {
                       {0.5f * r, 0.95f * r, dark},
                       {0.85f * r, 0.65f * r, black},
                       {r, 0, black}},
-                     8, "Blackhead");
+                     ROUND_SEGMENTS, "Blackhead");
 }
 
 engine::MeshPtr LongPlugMesh(float radius, float length) {
-    engine::MeshPtr rod = pm::SkinnedRod(radius, length);
+    engine::MeshPtr rod = pm::SkinnedRod(radius, length, 12);
     const Color root(0.88f, 0.8f, 0.6f, 1);
     const Color middle(0.45f, 0.35f, 0.22f, 1);
     const Color end(0.12f, 0.09f, 0.07f, 1);
@@ -135,7 +143,7 @@ engine::MeshPtr EmptiedPoreMesh(float radius, float height, Color skin) {
                             {h, radius, rim},
                             {h, 0.7f * radius, sore},
                             {h, 0.35f * radius, Darker(sore, 0.5f)},
-                            {-0.6f * h, 0, hole}},
+                            {0.3f * h, 0, hole}},  // the hole's bottom stays over the bulge of the skin
                            12),
                  "EmptiedPore");
 }

@@ -16,7 +16,9 @@ namespace Art {
 // What the business end of a pin-like tool looks like.
 enum class ToolHead { Needle, StripApplicator, VacuumNozzle, ShaverHead };
 
-engine::MeshPtr PimpleMesh(float radius, engine::Color head);  // a sore dome with a white head toward +z
+engine::MeshPtr PimpleMesh(float radius, engine::Color head);  // a sore dome with a white head toward +z,
+                                                               // on a pus column that lies in the skin
+                                                               // until the head is squeezed out
 engine::MeshPtr BumpMesh(float radius, float grow);  // a low red bump toward +z; one shape, "Grow", swells
                                                      // it by grow along its normals
 engine::MeshPtr BlackheadMesh(float radius);         // a waxy plug with an oxidised dark top toward +z

@@ -3,6 +3,7 @@
 #include "art/FaceExpression.h"
 #include "art/InterfaceArt.h"
 #include "art/PatientArt.h"
+#include "art/SqueezeRise.h"
 #include "art/TargetArt.h"
 #include "effects/CombineEffect.h"
 #include "framework/TavFPS.h"
@@ -163,6 +164,15 @@ void MakePimple(engine::Transform* task, engine::Transform* nose, int spot) {
     if (kind == 1) {
         auto* second = static_cast<MinorAcne2*>(pimple);
         second->m_animator = AddAnimator(*object, {"Squeeze"});
+        // The squeeze animation: the head rises with the animator's value as the first kind's does with its
+        // progress.
+        auto* rise = object->AddComponent<Art::SqueezeRise>();
+        rise->m_animator = second->m_animator->RefAs<engine::Animator>();
+        rise->m_head = pimple->m_holder;
+        rise->m_parameter = MinorAcne2::BLEND_PARAM;
+        rise->m_from = MinorAcne2::BLEND_START;
+        rise->m_to = MinorAcne2::BLEND_START + MinorAcne2::BLEND_RANGE;
+        rise->m_rise = MinorAcne::MAX_DEPTH;
     }
 }
 

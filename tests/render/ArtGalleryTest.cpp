@@ -1,0 +1,303 @@
+// The patient's art as the player sees it, drawn by the GL renderer from the real level scene with play
+// frozen: each skin's head, each face state on each skin, and each target kind as its removal goes on.
+// The checks are about readability, not golden images: expressions differ clearly from each other, skins
+// differ, and a target near its end looks unlike the untouched one. With SNUBBLE_ART_GALLERY naming a
+// folder, every picture is also written there as a PNG.
+
+#include "art/FaceExpression.h"
+#include "gameplay/CameraFollow.h"
+#include "gameplay/HandTUTHandler.h"
+#include "gameplay/Head.h"
+#include "gameplay/LevelManager.h"
+#include "gameplay/ToolHandler.h"
+#include "support/GLWindowFixture.h"
+#include "support/IngameFixture.h"
+#include "tasks/AcneEntity.h"
+
+#include <engine/core/SceneObject.h>
+#include <engine/core/Transform.h>
+#include <engine/physics/Collider.h>
+#include <engine/render/Camera.h>
+#include <engine/render/Texture.h>
+#include <engine/render/gl/GLRenderer.h>
+#include <engine/render/gl/Screenshot.h>
+#include <engine/render/gl/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::Color32;
+using engine::Texture;
+using engine::Vector2;
+using engine::Vector3;
+using State = Head::STATE;
+
+constexpr int CHANGED = 45;                 // colour distance (sum over r, g, b) of a visibly changed pixel
+constexpr float PORTRAIT_DISTANCE = 1.0f;   // camera to head centre for a whole-head picture
+constexpr float PORTRAIT_FOV = 60;          // vertical, degrees: the head with hat and ears fits across
+constexpr Vector3 PLAY_VIEW{0, 0, -0.5f};   // where the camera looks at the face from during play
+constexpr float PLAY_FOV = 60;              // and its vertical field of view, degrees
+constexpr float CLOSE_UP_DISTANCE = 0.09f;  // camera to a target for its close-up
+constexpr float CLOSE_UP_FOV = 30;          // vertical, degrees: a target rising its full height stays in
+constexpr float FACE_SHARE = 0.015f;        // an expression changes at least this share of the face
+constexpr float SKIN_SHARE = 0.25f;         // another skin changes at least this share of the head
+constexpr float TARGET_SHARE = 0.05f;       // near its end a target changes this share of its close-up
+
+constexpr std::array<State, 6> STATES = {State::IDLE,     State::TOOL_MOVING, State::PAIN,
+                                         State::END_PAIN, State::ANGRY,       State::FUN};
+
+int Distance(Color32 a, Color32 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// Share of the pixels within radius of centre whose colour differs visibly between two pictures.
+float ChangedShare(const Texture& a, const Texture& b, Vector2 centre, float radius) {
+    const int r = static_cast<int>(std::ceil(radius));
+    long changed = 0, total = 0;
+    for (int y = static_cast<int>(centre.y) - r; y <= static_cast<int>(centre.y) + r; ++y) {
+        for (int x = static_cast<int>(centre.x) - r; x <= static_cast<int>(centre.x) + r; ++x) {
+            if (x < 0 || y < 0 || x >= a.Width() || y >= a.Height()) continue;
+            const float dx = static_cast<float>(x) - centre.x, dy = static_cast<float>(y) - centre.y;
+            if (dx * dx + dy * dy > radius * radius) continue;
+            ++total;
+            if (Distance(a.GetPixel32(x, y), b.GetPixel32(x, y)) > CHANGED) ++changed;
+        }
+    }
+    return total == 0 ? 0 : static_cast<float>(changed) / static_cast<float>(total);
+}
+
+// The level scene drawn into an offscreen window, with play frozen so that nothing but the test moves the
+// face or the targets, and the overlay, tools and tutorial hand out of the way.
+class ArtGallery : public testsupport::IngameFixture {
+protected:
+    explicit ArtGallery(int levelsWon = 0) : IngameFixture(levelsWon) {}
+
+    void SetUp() override {
+        SNUBBLE_GL_LEAK_CHECK_OFF();  // the GL driver's own never-freed blocks (see GLWindowFixture.h)
+        m_leakCheckOff = true;
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::WindowConfig config;
+        config.hidden = true;
+        engine::Window::OpenResult opened = engine::Window::Open(config);
+        if (!opened.window) GTEST_SKIP() << "no GL context can be made here: " << opened.error;
+        m_window = std::move(opened.window);
+        m_renderer = std::make_unique<engine::GLRenderer>(engine);
+        ASSERT_TRUE(m_renderer->IsValid()) << "the game's shaders must compile";
+        ASSERT_NE(manager, nullptr);
+        manager->SetEnabled(false);
+        if (CameraFollow* follow = manager->m_cameraHandler.Get()) follow->SetEnabled(false);
+        if (engine::SceneObject* hud = manager->m_hudUI.Get()) hud->SetActive(false);
+        if (ToolHandler* tools = manager->m_toolHandler.Get()) tools->Object().SetActive(false);
+        if (HandTUTHandler* hand = manager->m_tutHandler.Get()) hand->Object().SetActive(false);
+        m_camera = engine::Camera::Main();
+        ASSERT_NE(m_camera, nullptr);
+        // The head's ball is the face's hit area: its centre and size frame the pictures.
+        const engine::Transform* faceArea = HeadOf().GetTransform().Find("Face");
+        ASSERT_NE(faceArea, nullptr);
+        const auto* ball = faceArea->Object().GetComponent<engine::SphereCollider>();
+        ASSERT_NE(ball, nullptr);
+        m_headCentre = faceArea->Position();
+        m_headRadius = ball->Radius();
+        if (const char* folder = std::getenv("SNUBBLE_ART_GALLERY"); folder && *folder) {
+            m_folder = folder;
+            std::error_code ignored;
+            std::filesystem::create_directories(m_folder, ignored);
+        }
+    }
+
+    void TearDown() override {
+        m_renderer.reset();
+        m_window.reset();
+        if (m_leakCheckOff) SNUBBLE_GL_LEAK_CHECK_ON();
+        m_leakCheckOff = false;
+    }
+
+    // Puts the camera at eye looking at target with a vertical field of view in degrees.
+    void Look(Vector3 eye, Vector3 target, float fov) {
+        engine::Transform& t = m_camera->GetTransform();
+        t.SetPosition(eye);
+        t.SetRotation(engine::math::LookRotation(glm::normalize(target - eye), engine::math::UP));
+        m_camera->SetFieldOfView(fov);
+    }
+
+    // The head seen from the front, or from the side turned by yaw degrees about the head's vertical.
+    void LookAtHead(float yaw = 0) {
+        const float a = glm::radians(yaw);
+        Look(m_headCentre + Vector3(std::sin(a), 0.05f, -std::cos(a)) * PORTRAIT_DISTANCE, m_headCentre,
+             PORTRAIT_FOV);
+    }
+
+    Vector2 OnScreen(Vector3 world) const { return Vector2(m_camera->WorldToScreenPoint(world)); }
+
+    // Pixels across the head's radius in the front view.
+    float HeadRadiusOnScreen() const {
+        const Vector3 front = m_headCentre - Vector3(0, 0, m_headRadius);
+        return glm::length(OnScreen(front + Vector3(m_headRadius, 0, 0)) - OnScreen(front));
+    }
+
+    // The scene drawn as it stands, read back, and written to the gallery folder when there is one.
+    Texture Picture(const std::string& name) {
+        m_renderer->Render();
+        Texture shot("Frame", 1, 1);
+        EXPECT_TRUE(engine::ReadScreenPixels(shot));
+        if (!m_folder.empty()) {
+            std::string error;
+            EXPECT_TRUE(engine::WritePng(shot, m_folder / (name + ".png"), &error)) << error;
+        }
+        return shot;
+    }
+
+    // Shows skin alone and returns its face.
+    Head* ShowSkin(int skin) {
+        HeadSkinHandler* skins = HeadOf().m_skinHandler.Get();
+        EXPECT_NE(skins, nullptr);
+        if (!skins) return nullptr;
+        Head* shown = nullptr;
+        for (int i = 0; i < static_cast<int>(skins->m_skins.size()); ++i) {
+            engine::SceneObject* object = skins->m_skins[i].Get();
+            if (!object) continue;
+            object->SetActive(i == skin);
+            if (i != skin) continue;
+            shown = object->GetComponent<Head>();
+            if (auto* expression = object->GetComponent<Art::FaceExpression>()) expression->m_blinkEvery = 0;
+        }
+        EXPECT_NE(shown, nullptr) << "skin " << skin;
+        return shown;
+    }
+
+    // Plays a face state on the face and lets its cross-fade finish.
+    void Pose(Head& face, State state) {
+        face.SetSate(state);
+        Frames(30);
+    }
+
+    engine::Camera* m_camera = nullptr;
+    Vector3 m_headCentre{0};  // world centre of the head's ball
+    float m_headRadius = 0;   // and its radius
+    std::filesystem::path m_folder;
+
+private:
+    std::unique_ptr<engine::Window> m_window;
+    std::unique_ptr<engine::GLRenderer> m_renderer;
+    bool m_leakCheckOff = false;
+};
+
+std::string SkinName(int skin) { return "skin" + std::to_string(skin); }
+
+TEST_F(ArtGallery, EveryFaceStateReadsDifferentlyFromIdleAndFromTheOthersOnEverySkin) {
+    for (int skin = 0; skin < Art::SKIN_COUNT; ++skin) {
+        SCOPED_TRACE(SkinName(skin));
+        Head* face = ShowSkin(skin);
+        ASSERT_NE(face, nullptr);
+        Look(PLAY_VIEW, m_headCentre, PLAY_FOV);  // as the player sees the face around the nose
+        std::vector<Texture> shots;
+        for (State state : STATES) {
+            Pose(*face, state);
+            shots.push_back(Picture(SkinName(skin) + "_face_" + Head::StateName(state)));
+        }
+        // The face: the front of the head ball, where brows, eyes and mouth are.
+        const Vector2 centre = OnScreen(m_headCentre - Vector3(0, 0, m_headRadius));
+        const float radius = HeadRadiusOnScreen() * 0.75f;
+        for (size_t a = 0; a < STATES.size(); ++a) {
+            for (size_t b = a + 1; b < STATES.size(); ++b) {
+                SCOPED_TRACE(std::string(Head::StateName(STATES[a])) + " vs " + Head::StateName(STATES[b]));
+                EXPECT_GT(ChangedShare(shots[a], shots[b], centre, radius), FACE_SHARE);
+            }
+        }
+    }
+}
+
+TEST_F(ArtGallery, TheFourSkinsLookDistinctFromTheFrontAndTheSide) {
+    for (float yaw : {0.0f, 60.0f}) {
+        SCOPED_TRACE(yaw);
+        std::vector<Texture> shots;
+        for (int skin = 0; skin < Art::SKIN_COUNT; ++skin) {
+            Head* face = ShowSkin(skin);
+            ASSERT_NE(face, nullptr);
+            LookAtHead(yaw);
+            Pose(*face, State::IDLE);
+            shots.push_back(Picture(SkinName(skin) + (yaw == 0 ? "_front" : "_side")));
+        }
+        const Vector2 centre = OnScreen(m_headCentre);
+        const float radius = HeadRadiusOnScreen();
+        for (int a = 0; a < Art::SKIN_COUNT; ++a) {
+            for (int b = a + 1; b < Art::SKIN_COUNT; ++b) {
+                SCOPED_TRACE(SkinName(a) + " vs " + SkinName(b));
+                EXPECT_GT(ChangedShare(shots[a], shots[b], centre, radius), SKIN_SHARE);
+            }
+        }
+    }
+}
+
+struct TargetCase {
+    friend void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.label; }
+
+    const char* label;   // names the pictures
+    int levelsWon;       // progress that gives a level of the tool whose targets these are
+    const char* prefix;  // the target objects' names start with it
+};
+
+class TargetGallery : public ArtGallery, public testing::WithParamInterface<TargetCase> {
+protected:
+    TargetGallery() : ArtGallery(GetParam().levelsWon) {}
+
+    // A candidate target of the kind, shown and set up even when this level did not choose it.
+    AcneEntity* FindTarget() {
+        const std::string prefix = GetParam().prefix;
+        for (AcneEntity* target : HeadOf().Object().GetComponentsInChildren<AcneEntity>(true)) {
+            const std::string& name = target->Object().Name();
+            if (name.compare(0, prefix.size(), prefix) != 0 || name.size() <= prefix.size() ||
+                name[prefix.size()] != '_')
+                continue;
+            for (engine::Transform* t = &target->GetTransform(); t; t = t->Parent())
+                t->Object().SetActive(true);
+            return target;
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(TargetGallery, ATargetNearItsEndLooksClearlyUnlikeTheUntouchedOne) {
+    AcneEntity* target = FindTarget();
+    ASSERT_NE(target, nullptr);
+    const Vector3 at = target->GetPos();
+    // From a little above the skin's normal, so what rises out of the skin shows against what is behind.
+    const Vector3 out = target->GetTransform().Forward();
+    Look(at + glm::normalize(out + engine::math::UP * 0.8f) * CLOSE_UP_DISTANCE, at, CLOSE_UP_FOV);
+    const float radius = static_cast<float>(m_camera->PixelWidth()) * 0.3f;
+    const Vector2 centre = OnScreen(at);
+
+    std::vector<Texture> shots;
+    for (float progress : {0.0f, 0.5f, 0.9f}) {
+        target->SetUp();
+        target->AddDelta(progress / target->GetSpeedFactor());
+        Frames(1);
+        shots.push_back(Picture(std::string("target_") + GetParam().label + "_" +
+                                std::to_string(static_cast<int>(std::lround(progress * 100)))));
+    }
+    EXPECT_GT(ChangedShare(shots[0], shots[2], centre, radius), TARGET_SHARE)
+        << "at 0.9 the target's look has not followed its progress";
+    EXPECT_GT(ChangedShare(shots[0], shots[1], centre, radius), 0.0f) << "nor at 0.5";
+
+    // Removed: its emptied pore, for the gallery.
+    target->SetFinish();
+    Frames(1);
+    Picture(std::string("target_") + GetParam().label + "_removed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, TargetGallery,
+    testing::Values(TargetCase{"Pimple", 0, "MinorAcne"}, TargetCase{"SqueezedPimple", 0, "MinorAcne2"},
+                    TargetCase{"Bump", 0, "Nobules"}, TargetCase{"Blackhead", 4, "Blackheads"},
+                    TargetCase{"VacuumPimple", 8, "VacuumAcne"}, TargetCase{"HairTuft", 12, "HairAcne"},
+                    TargetCase{"LongPlug", 16, "LongBlackheads"}),
+    [](const testing::TestParamInfo<TargetCase>& info) { return info.param.label; });
+
+}  // namespace
