@@ -65,7 +65,7 @@ void ThinPinTool::OnUpdate() {
     }
     m_stateTimer += dt;
 
-    if (m_holder) m_holder->SetLocalPosition(m_holder->LocalPosition() + engine::Vector3(d.x, d.y, 0));
+    MoveHolder(d);
     if (m_targetHandler) m_targetHandler->OnUpdate(true);
 
     PlaceTipOnSurface();
@@ -92,6 +92,30 @@ void ThinPinTool::PlaceTipOnSurface() {
     engine::Vector3 euler = m_thinPinHolder->LocalEulerAngles();
     euler.z -= TIP_ROLL_OFFSET;
     m_thinPinHolder->SetLocalEulerAngles(euler);
+}
+
+void ThinPinTool::MoveHolder(engine::Vector3 step) {
+    if (!m_holder || (step.x == 0 && step.y == 0)) return;
+    const engine::Vector3 from = m_holder->LocalPosition();
+    // Only a tool whose aim is on the surface is kept there; one that starts off it (still sliding in,
+    // or no surface at all) moves freely.
+    const bool keepOnSurface = AimOnSurface();
+    const engine::Vector3 tries[] = {from + engine::Vector3(step.x, step.y, 0),
+                                     from + engine::Vector3(step.x, 0, 0),
+                                     from + engine::Vector3(0, step.y, 0)};
+    for (const engine::Vector3& to : tries) {
+        m_holder->SetLocalPosition(to);
+        if (!keepOnSurface || AimOnSurface()) return;
+    }
+    m_holder->SetLocalPosition(from);
+}
+
+bool ThinPinTool::AimOnSurface() const {
+    engine::Camera* camera = engine::Camera::Main();
+    if (!camera || !m_targetMarker) return false;
+    const engine::Vector3 screen = LevelManager::GetScreenPos(m_targetMarker->Position());
+    engine::RaycastHit hit;
+    return engine::Physics::Raycast(camera->ScreenPointToRay(screen), hit, TIP_RAY_LENGTH, m_layerMask);
 }
 
 bool ThinPinTool::CheckTarget(AcneEntity* target) {

@@ -44,4 +44,9 @@ protected:
     // Once the tool has slid fully in: the pin holder on the surface under the aim's screen point (the
     // ray's layers), pointing into it.
     void PlaceTipOnSurface();
+    // Moves the holder by the finger's step. A step that would take the aim off the surface it works on
+    // keeps only the part that stays on it, so the tool slides along the rim and comes back with the
+    // finger at once, instead of waiting until the finger has undone everything it moved past the rim.
+    void MoveHolder(engine::Vector3 step);
+    bool AimOnSurface() const;  // the ray through the aim's screen point meets the surface
 };

@@ -37,7 +37,7 @@ void TweezersTool::OnUpdate() {
         m_scanTravelled = 0;
     }
 
-    if (m_holder) m_holder->SetLocalPosition(m_holder->LocalPosition() + engine::Vector3(d.x, d.y, 0));
+    MoveHolder(d);
     if (m_targetHandler) m_targetHandler->OnUpdate(true);
 
     PlaceTipOnSurface();

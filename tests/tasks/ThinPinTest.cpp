@@ -125,6 +125,40 @@ TEST_F(ThinPinTest, ARayThatHitsNothingLeavesThePinHolderWhereItWas) {
     EXPECT_EQ(tool->m_thinPinHolder->LocalRotation(), turn);
 }
 
+// A finger that runs on past the nose's rim leaves the pin at the rim (sliding along it), and the pin comes
+// back with the finger's first step back instead of after the whole overshoot has been undone.
+TEST_F(ThinPinTest, APinDraggedPastTheRimStaysThereAndComesBackWithTheFirstStepBack) {
+    Build();
+    engine::Transform* nose = nullptr;
+    for (engine::Collider* collider : engine::FindObjectsOfType<engine::Collider>())
+        if (collider->Object().Name() == "Nose") nose = &collider->GetTransform();
+    ASSERT_NE(nose, nullptr);
+    nose->Object().GetComponent<engine::BoxCollider>()->SetSize(
+        {0.2f, 0.2f, 0.1f});  // a nose a third of the view
+    ShowPin();
+    const auto tipX = [&] { return LevelManager::GetScreenPos(tool->m_thinPinHolder->Position()).x; };
+
+    engine::Vector2 finger = CENTRE;
+    pointer.Press(finger);
+    Frames(1);
+    for (int i = 0; i < 30; ++i) {  // right and a little up, far past the rim
+        finger += engine::Vector2{20, 2};
+        pointer.MoveTo(finger);
+        Frames(1);
+    }
+    const float atRim = tipX();
+    EXPECT_LT(atRim, 540) << "the pin stays on the nose";
+    const float heldY = LevelManager::GetScreenPos(tool->m_thinPinHolder->Position()).y;
+    EXPECT_GT(heldY, CENTRE.y + 20) << "the step's upward part still moved it along the rim";
+
+    finger -= engine::Vector2{30, 0};
+    pointer.MoveTo(finger);
+    Frames(1);
+    EXPECT_LT(tipX(), atRim - 10) << "one step back moves the pin back";
+    pointer.Release();
+    Frames(1);
+}
+
 TEST_F(ThinPinTest, APressOverAPimpleSqueezesItOnlyOnceThePinIsReadyATenthOfASecondLater) {
     Build();
     AcneEntity* pimple = AddPimple(0, 0);
