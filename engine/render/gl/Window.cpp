@@ -90,6 +90,14 @@ void Window::RefreshDrawableSize() {
 }
 
 void Window::PollEvents() {
+    // The engine reads the button once a frame, so a frame sees at most one press or release: a click
+    // quicker than a frame is held down for one frame and released in the next instead of being lost.
+    bool buttonChanged = false;
+    if (!m_pendingButton.empty()) {
+        m_sample.pointerDown = m_pendingButton.front();
+        m_pendingButton.pop_front();
+        buttonChanged = true;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -118,8 +126,15 @@ void Window::PollEvents() {
             } else {
                 x = event.button.x;
                 y = event.button.y;
-                if (event.button.button == SDL_BUTTON_LEFT)
-                    m_sample.pointerDown = event.type == SDL_MOUSEBUTTONDOWN;
+                if (event.button.button == SDL_BUTTON_LEFT) {
+                    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                    if (buttonChanged || !m_pendingButton.empty()) {
+                        m_pendingButton.push_back(down);
+                    } else {
+                        m_sample.pointerDown = down;
+                        buttonChanged = true;
+                    }
+                }
             }
             // Window units, top-left origin → drawable pixels, bottom-left origin.
             int windowW = 0, windowH = 0;

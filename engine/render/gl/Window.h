@@ -5,6 +5,7 @@
 #include <engine/core/Input.h>
 #include <engine/math/Math.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -66,7 +67,8 @@ private:
 
     std::unique_ptr<Impl> m_impl;
     WindowInput m_input{*this};
-    InputSample m_sample;  // what the events so far say
+    InputSample m_sample;              // what the events so far say
+    std::deque<bool> m_pendingButton;  // button changes left for the next frames, oldest first
     bool m_backPending = false;
     bool m_closeRequested = false;
     bool m_screenshotRequested = false;

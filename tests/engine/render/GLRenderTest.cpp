@@ -157,6 +157,17 @@ TEST_F(GLRenderTest, TheMouseIsTheFingerAndEscapeTheBackKey) {
     EXPECT_TRUE(engine::Input::GetBackKeyDown());
     frame();
     EXPECT_FALSE(engine::Input::GetBackKeyDown());  // once per press
+
+    // A click quicker than a frame: down in one frame, up in the next, nothing lost.
+    push(SDL_MOUSEBUTTONDOWN, 50, 60);
+    push(SDL_MOUSEBUTTONUP, 50, 60);
+    frame();
+    EXPECT_TRUE(engine::Input::GetPointerDown());
+    EXPECT_NEAR(engine::Input::PointerPosition().x, 50.5f, 0.01f);
+    frame();
+    EXPECT_TRUE(engine::Input::GetPointerUp());
+    frame();
+    EXPECT_FALSE(engine::Input::GetPointer());
 }
 
 TEST_F(GLRenderTest, EachMaterialShowsItsColourTheWayItsShaderAsks) {
