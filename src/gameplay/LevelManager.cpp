@@ -132,6 +132,9 @@ engine::Sequence LevelManager::EndSequence() {
     co_await engine::Seconds(HUD_OFF_TIME);
     if (engine::SceneObject* hud = m_hudUI.Get()) hud->SetActive(false);
     if (ToolEntity* tool = CurrentTool(m_toolHandler)) tool->DisableTool(0);
+    // The gesture hint goes with the tool: a level ended before the first touch (given up) would
+    // otherwise keep pointing at a tool that is gone, over the end pages.
+    if (HandTUTHandler* hand = m_tutHandler.Get()) hand->Hide();
     if (!m_isWin) {
         if (s_hooks.gotoMenu) s_hooks.gotoMenu(Menu::Lose);
         co_return;

@@ -336,6 +336,7 @@ TEST_F(LevelTest, ALossOpensTheLosePageAfterHalfASecondAndBooksNothing) {
     MiniLevel m = BuildLevel(THIN_PIN_ONLY);
     Frames(2);
     m_calls.clear();
+    ASSERT_TRUE(m.hand->IsShowing()) << "given up before the first touch";
     m.manager->EndGame(false);
     m.manager->EndGame(true);
     EXPECT_FALSE(m.manager->m_isWin);
@@ -345,6 +346,7 @@ TEST_F(LevelTest, ALossOpensTheLosePageAfterHalfASecondAndBooksNothing) {
     EXPECT_FALSE(Called("lose"));
     RunEndTimerTo(m, 0.55f);
     EXPECT_TRUE(Called("lose"));
+    EXPECT_FALSE(m.hand->IsShowing()) << "the gesture hint went with the tool";
     RunEndTimerTo(m, 1.4f);
     EXPECT_TRUE(m.character->m_isClean);
     RunEndTimerTo(m, 5);
