@@ -54,6 +54,7 @@
 #include <engine/ui/RectTransform.h>
 #include <engine/ui/RichLabel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -77,6 +78,7 @@ constexpr float PIMPLE_HEAD_LIFT = 0.002f;          // a pimple's head stands th
 constexpr float TIP_RADIUS = 0.01f;                 // the pin tip's hit area; spots lie at least 0.03 apart
 constexpr float PIN_LENGTH = 0.12f;
 constexpr float PIN_THICKNESS = 0.0015f;
+constexpr Vector3 PIN_LEAN{35, 0, 0};      // degrees the pin's graphics lean over the tip
 constexpr float TWEEZERS_GAP = 0.0025f;    // half the distance between the open tips
 constexpr float GRIP_DEPTH = 0.002f;       // the grip sits this far back from the tips' ends
 constexpr float VACUUM_RING_TURN = 22.5f;  // the second vacuum layout's ring, turned from the first, degrees
@@ -107,6 +109,23 @@ engine::SceneObject* MakeDressedPore(engine::Transform* parent) {
     engine::SceneObject* pore = MakeEmptiedPore(parent, PORE_COLOR);
     Art::DressEmptiedPore(*pore, PIMPLE_RADIUS * 0.8f, PORE_COLOR);
     return pore;
+}
+
+// White, opaque in the middle and fading smoothly to nothing at the rim.
+engine::TexturePtr SoftGlowTexture() {
+    constexpr int SIZE = 64;
+    auto texture = std::make_shared<engine::Texture>("SoftGlow", SIZE, SIZE);
+    for (int y = 0; y < SIZE; ++y) {
+        for (int x = 0; x < SIZE; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / SIZE * 2 - 1;
+            const float dy = (static_cast<float>(y) + 0.5f) / SIZE * 2 - 1;
+            const float fade = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+            texture->SetPixel(x, y, Color(1, 1, 1, fade * fade * (3 - 2 * fade)));
+        }
+    }
+    texture->SetWrapMode(engine::TextureWrapMode::Clamp);
+    texture->Apply();
+    return texture;
 }
 
 // The rising head of a small pimple, its mesh that comes loose once removed, and its emptied pore.
@@ -202,6 +221,9 @@ T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float tr
     tool->m_thinPinHolder = MakeAt("PinHolder", &graphics->GetTransform(), {0, -0.05f, -0.04f});
     tool->m_thinPinHolderGraphics =
         MakeAt("PinGraphics", tool->m_thinPinHolder, {0, 0, ThinPinTool::RETRACTED_DEPTH});
+    // The pin leans over its tip, so that seen from the front the handle shows beside the tip instead of
+    // hiding it end-on.
+    tool->m_thinPinHolderGraphics->SetLocalEulerAngles(PIN_LEAN);
 
     engine::SceneObject* needle = Make("Needle", tool->m_thinPinHolderGraphics);
     needle->GetTransform().SetLocalPosition({0, 0, -PIN_LENGTH / 2});
@@ -322,10 +344,10 @@ void BuildIngameScene(engine::Scene&) {
     nose->AddComponent<engine::MeshCollider>()->SetSharedMesh(noseMesh);
     engine::SceneObject* noseZone = Make("NoseZone", &nose->GetTransform());
     noseZone->GetTransform().SetLocalPosition({0, 0, -NOSE_RADIUS - 0.002f});
-    // A soft round glow over the part of the nose being worked on.
+    // A soft round glow over the part of the nose being worked on. It fades out with no edge: the quad
+    // turns with the head, and a hard rim would show as a ring beside the nose when the head tilts.
     engine::MaterialPtr zoneLook = pm::FlatMaterial("NoseZone", Color(1, 1, 1, 0.2f));
-    if (const engine::SpritePtr glow = Art::GetSprite(Art::CIRCLE))
-        zoneLook->SetMainTexture(glow->GetTexture());
+    zoneLook->SetMainTexture(SoftGlowTexture());
     AddShape(*noseZone, pm::QuadGrid(NOSE_RADIUS * 2, NOSE_RADIUS * 2, 1, 1), zoneLook);
     head->m_noseZone = noseZone->SelfRef();
     head->m_cleanEffect =
