@@ -30,6 +30,8 @@ public:
     virtual void SetVoiceLoop(VoiceId voice, bool loop) = 0;       // whether it starts over at its end
     virtual void SetListener(bool paused, float volume) = 0;       // the global pause and volume
     virtual bool HasDevice() const { return false; }               // true when something is actually heard
+    virtual void SuspendDevice(bool) {
+    }  // stops (true) or restarts the device's output, voices kept as they are
 };
 
 // One voice as the silent backend saw it.

@@ -128,6 +128,7 @@ public:
     }
 
     bool HasDevice() const override { return true; }
+    void SuspendDevice(bool suspended) override { SDL_PauseAudio(suspended ? 1 : 0); }
 
 private:
     struct Voice {

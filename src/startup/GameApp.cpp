@@ -6,6 +6,7 @@
 #include "scenes/BootScene.h"
 #include "scenes/GameInterface.h"
 #include "scenes/IngameScene.h"
+#include "services/TavAdsHandler.h"
 #include "startup/Autoplay.h"
 
 #include <engine/audio/AudioBackend.h>
@@ -41,6 +42,15 @@ extern "C" void OnStopSignal(int) { g_stopRequested = true; }
 std::filesystem::path ResourceRoot() {
     if (const char* env = std::getenv("SNUBBLE_RESOURCES"); env && *env) return env;
     return SNUBBLE_RESOURCE_DIR;
+}
+
+// The game went out of sight (true) or came back: the sound device stops and restarts, and the ad
+// networks hear of it as of an app sent to the background.
+void OnApplicationPause(bool paused) {
+    engine::Audio::Backend().SuspendDevice(paused);
+    if (Tav::TavAdsHandler::IsInstalled()) {
+        if (Tav::TavAdsHandler* ads = Tav::TavAdsHandler::Instance()) ads->OnApplicationPause(paused);
+    }
 }
 
 // A level is being played: the player's touches reach the tool from this frame on.
@@ -132,6 +142,7 @@ int RunGame(const GameOptions& options) {
         // A bot in a window plays at real time too, as a demo to watch.
         const bool paced = !options.frames.has_value() && (window != nullptr || !bot);
         auto next = std::chrono::steady_clock::now();
+        bool appPaused = false;  // the window is minimised
         for (int64_t frame = 0; !g_stopRequested && !engine.QuitRequested(); ++frame) {
             if (options.frames && frame >= *options.frames) {
                 if (bot)
@@ -142,6 +153,18 @@ int RunGame(const GameOptions& options) {
             if (window) {
                 window->PollEvents();  // the bot's pointer, when it plays, stays the input source
                 if (window->CloseRequested()) break;
+                if (window->IsMinimized() != appPaused) {
+                    appPaused = !appPaused;
+                    OnApplicationPause(appPaused);
+                    next = std::chrono::steady_clock::now();  // the game goes on from where it stopped
+                }
+                if (appPaused) {
+                    // Nobody sees the game: it waits as it is, silent, drawing nothing, until it is shown
+                    // again.
+                    --frame;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    continue;
+                }
             }
             if (bot) bot->BeforeFrame();
             engine.RunFrame(FRAME);

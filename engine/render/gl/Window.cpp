@@ -108,6 +108,13 @@ void Window::PollEvents() {
                 RefreshDrawableSize();
             else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 m_closeRequested = true;
+            else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                     event.window.event == SDL_WINDOWEVENT_HIDDEN)
+                m_minimized = true;
+            else if (event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                     event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                     event.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+                m_minimized = false;
             break;
         case SDL_KEYDOWN:
             if (event.key.repeat) break;

@@ -53,6 +53,7 @@ public:
     int DrawableWidth() const { return m_drawableWidth; }  // pixels, high-DPI included
     int DrawableHeight() const { return m_drawableHeight; }
     bool CloseRequested() const { return m_closeRequested; }  // the window's close button was used
+    bool IsMinimized() const { return m_minimized; }          // minimised or hidden: nothing is seen
     bool TakeScreenshotRequest();                             // F12 went down since the last call
     const std::string& VideoDriver() const {
         return m_videoDriver;
@@ -71,6 +72,7 @@ private:
     std::deque<bool> m_pendingButton;  // button changes left for the next frames, oldest first
     bool m_backPending = false;
     bool m_closeRequested = false;
+    bool m_minimized = false;
     bool m_screenshotRequested = false;
     int m_drawableWidth = 0;
     int m_drawableHeight = 0;

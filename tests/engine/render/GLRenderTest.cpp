@@ -170,6 +170,21 @@ TEST_F(GLRenderTest, TheMouseIsTheFingerAndEscapeTheBackKey) {
     EXPECT_FALSE(engine::Input::GetPointer());
 }
 
+TEST_F(GLRenderTest, AMinimisedWindowSaysSoUntilItIsRestored) {
+    auto push = [](Uint8 what) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        SDL_PushEvent(&event);
+    };
+    push(SDL_WINDOWEVENT_MINIMIZED);
+    window->PollEvents();
+    EXPECT_TRUE(window->IsMinimized());
+    push(SDL_WINDOWEVENT_RESTORED);
+    window->PollEvents();
+    EXPECT_FALSE(window->IsMinimized());
+}
+
 TEST_F(GLRenderTest, EachMaterialShowsItsColourTheWayItsShaderAsks) {
     struct Case {
         const char* shader;
