@@ -35,6 +35,10 @@ inline int Channel(float c) { return static_cast<int>(std::lround(std::clamp(c, 
 
 inline constexpr engine::Color GL_BACKGROUND{0.1f, 0.3f, 0.5f, 1};  // what the camera clears to
 
+// A GL window was opened in this test process. The leak checker's final check is skipped then: the GL
+// driver's worker threads can crash its thread tracer at exit, and the driver's own blocks are not ours.
+inline bool g_glOpenedInThisProcess = false;
+
 class GLWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,6 +46,7 @@ protected:
         // runs; under the leak checker these tests leave leak checking to the others.
         SNUBBLE_GL_LEAK_CHECK_OFF();
         m_leakCheckOff = true;
+        g_glOpenedInThisProcess = true;
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         engine::WindowConfig config;
         config.hidden = true;

@@ -34,6 +34,11 @@
 #include <stb/stb_image.h>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Asked by the leak checker before its final check (one definition for the whole test program).
+extern "C" int __lsan_is_turned_off() { return testsupport::g_glOpenedInThisProcess ? 1 : 0; }
+#endif
+
 namespace {
 
 using engine::Color;
