@@ -47,10 +47,10 @@ constexpr float BLACKHEAD_RADIUS = 0.0028f;
 constexpr float PLUG_RADIUS = 0.0014f;
 constexpr float PLUG_END_RADIUS = 0.0018f;
 constexpr float PLUG_END_MASS = 0.05f;
-constexpr float HAIR_LENGTH = 0.014f;
-constexpr float HAIR_RADIUS = 0.0006f;
+constexpr float HAIR_LENGTH = 0.016f;
+constexpr float HAIR_RADIUS = 0.0008f;
 constexpr int HAIRS_PER_TUFT = 3;
-constexpr float HAIR_SPLAY = 18;  // degrees each hair leans away from the tuft's axis
+constexpr float HAIR_SPLAY = 45;  // degrees each hair leans away from the tuft's axis
 
 // The peel's frame: its local y runs along the nose's axis, so the peel effect's turn about y keeps the
 // strip on the nose's front, and the turn toward the finger makes the strip's local -x run from the
