@@ -298,7 +298,7 @@ void BuildIngameScene(engine::Scene&) {
                                 ->RefAs<engine::Animator>();
     engine::SceneObject* body = Make("Body", &characterObj->GetTransform());
     body->GetTransform().SetPosition({0, -0.55f, 0.35f});
-    AddShape(*body, pm::Capsule(0.22f, 0.7f), pm::FlatMaterial("Gown", Color(0.4f, 0.65f, 0.75f, 1)));
+    AddShape(*body, pm::Capsule(0.22f, 0.7f, 8, 28), pm::FlatMaterial("Gown", Color(0.4f, 0.65f, 0.75f, 1)));
     engine::Transform* headHolder = MakeAt("HeadHolder", &characterObj->GetTransform(), HEAD_CENTRE);
     character->m_headHolder = headHolder;
     character->m_noseEffectTM = MakeAt("NoseEffect", &characterObj->GetTransform(), {0, 0, -0.04f});
@@ -317,7 +317,7 @@ void BuildIngameScene(engine::Scene&) {
     for (int i = 0; i < Art::SKIN_COUNT; ++i) {
         engine::SceneObject* skin = Make("Skin" + std::to_string(i), &skins->GetTransform());
         const engine::MaterialPtr skinLook = Art::SkinMaterial(i);
-        AddShape(*skin, pm::Sphere(HEAD_RADIUS, 16, 24), skinLook);
+        AddShape(*skin, pm::Sphere(HEAD_RADIUS, 28, 44), skinLook);
         Head* face = skin->AddComponent<Head>();
         engine::Animator* faceAnimator = skin->AddComponent<engine::Animator>();
         for (int s = 0; s < static_cast<int>(Head::STATE::COUNT); ++s) {
