@@ -26,6 +26,15 @@ long PeakKiB(pid_t pid) {
     return 0;
 }
 
+// Whether the process already runs the program (its exec is done): before that it is still a copy of this
+// benchmark, whose memory must not count as the program's.
+bool Runs(pid_t pid, const std::filesystem::path& program) {
+    std::error_code error;
+    const std::filesystem::path exe =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    return !error && std::filesystem::equivalent(exe, program, error);
+}
+
 struct ChildRun {
     bool ok = false;
     double seconds = 0;
@@ -56,14 +65,14 @@ ChildRun Run(const std::string& program, const std::vector<std::string>& args) {
     }
     // The kernel's own peak of a process survives exec, so it would count this benchmark's memory that
     // the child inherited at fork; the peak of the program's fresh address space is read from /proc
-    // instead, every millisecond until it exits (the peak is reached long before the end).
+    // instead, every millisecond from its exec until it exits (the peak is reached long before the end).
     int status = 0;
     long peakKiB = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         if (done < 0) return run;
-        peakKiB = std::max(peakKiB, PeakKiB(pid));
+        if (Runs(pid, program)) peakKiB = std::max(peakKiB, PeakKiB(pid));
         usleep(1000);
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
