@@ -36,7 +36,8 @@ using engine::Vector3;
 
 constexpr engine::Color COIN_COLOR{1, 0.82f, 0.32f, 1};             // the coin effect, as warm as the coin
 constexpr engine::Color METER_COLOR{0.42f, 0.86f, 0.74f, 1};        // meters: mint over the fill's grey
-constexpr engine::Color MAP_BACK_COLOR{0.16f, 0.4f, 0.42f, 0.35f};  // the map's translucent teal card
+constexpr engine::Color MAP_BACK_COLOR{0.2f, 0.46f, 0.48f, 0.96f};  // the map's teal card, hiding the face
+constexpr engine::Color TRACK_COLOR{0.5f, 0.55f, 0.6f, 0.95f};      // a meter's slate track behind the mint
 constexpr Vector2 BUTTON_SIZE{560, 170};
 constexpr Vector2 TITLE_SIZE{1000, 160};
 constexpr float TITLE_FONT = 96;
@@ -44,7 +45,11 @@ constexpr Vector2 NODE_SIZE{56, 56};
 constexpr Vector2 TOOL_SPRITE_SIZE{320, 320};               // the next tool's icon and outline pictures
 constexpr int MAP_BACKGROUNDS = Art::MAP_BACKGROUND_COUNT;  // map pictures the preview cycles through
 constexpr Vector3 MAP_SLIDE_OFFSET{0, 900, 0};              // the map drops in from above
-constexpr float MAP_SLIDE_TIME = 0.25f;                     // smoothing time of the map's slide-in
+constexpr float MAP_MARGIN = 25;         // the card's edge to the bar, and to the preview on the right
+constexpr float MAP_PREVIEW_SIZE = 140;  // the next map's picture, inside the card's right end
+constexpr Vector2 METER_SIZE{600, 50};   // the win page's meter toward the next tool
+constexpr Vector2 TRACK_EXTRA{16, 16};   // the track shows as a rim around the full meter
+constexpr float MAP_SLIDE_TIME = 0.25f;  // smoothing time of the map's slide-in
 
 engine::RectTransform* MakeRect(engine::Transform* parent, const std::string& name, Vector2 pos,
                                 Vector2 size) {
@@ -147,12 +152,17 @@ UITournamentProgressNew* BuildTournamentMap(engine::Transform* parent, Vector2 p
     widget->GetTransform().SetLocalPosition({pos.x, pos.y, 0});
     engine::Transform* w = &widget->GetTransform();
 
+    // One card carries the bar and, at its right end, the next map's picture; the widget sizes the card
+    // and the bar with the number of levels, and both ends follow the card's edges.
     engine::RectTransform* bg = MakeRect(w, "BgBar", {0, 0}, {600, 200});
     engine::Image* bgImage = bg->Object().AddComponent<engine::Image>();
     Dress(bgImage, Art::PANEL, MAP_BACK_COLOR);
     bgImage->SetRaycastTarget(false);
+    engine::Transform* b = &bg->GetTransform();
 
-    engine::RectTransform* mainBar = MakeRect(w, "MainBar", {0, 0}, {380, 70});
+    engine::RectTransform* mainBar = MakeRect(b, "MainBar", {MAP_MARGIN, 0}, {380, 70});
+    mainBar->SetAnchors({0, 0.5f}, {0, 0.5f});
+    mainBar->SetPivot({0, 0.5f});
     engine::Image* mainImage = mainBar->Object().AddComponent<engine::Image>();
     Dress(mainImage, Art::BAR_BACKGROUND, engine::Color::White());
     mainImage->SetRaycastTarget(false);
@@ -172,8 +182,10 @@ UITournamentProgressNew* BuildTournamentMap(engine::Transform* parent, Vector2 p
     indicator->GetRectTransform()->SetAnchors({0, 0.5f}, {0, 0.5f});
     indicator->Object().AddComponent<TavScaleOnEnable>();
 
-    engine::Image* preview =
-        MakeSpriteImage(w, "NextMapPreview", {440, 0}, {150, 150}, Art::MapBackgroundName(0));
+    engine::Image* preview = MakeSpriteImage(b, "NextMapPreview", {-MAP_MARGIN, 0},
+                                             {MAP_PREVIEW_SIZE, MAP_PREVIEW_SIZE}, Art::MapBackgroundName(0));
+    preview->GetRectTransform()->SetAnchors({1, 0.5f}, {1, 0.5f});
+    preview->GetRectTransform()->SetPivot({1, 0.5f});
 
     auto* slide = widget->AddComponent<TavMovOnEnable>();
     slide->m_offsetOut = MAP_SLIDE_OFFSET;
@@ -206,7 +218,8 @@ void BuildWinNewPage(engine::Transform* root) {
     InterfaceBuild::MakeLabel(u, "NextToolText", {0, 300}, {800, 100}, std::string(LocalizerTags::NEXT_TOOL),
                               56);
     InterfaceBuild::MakeImage(u, "OutlineImage", {0, 40}, TOOL_SPRITE_SIZE, {1, 1, 1, 0.5f});
-    MakeMeter(u, "Meter", {0, -200}, {600, 50});
+    MakeSpriteImage(u, "MeterTrack", {0, -200}, METER_SIZE + TRACK_EXTRA, Art::BAR_BACKGROUND, TRACK_COLOR);
+    MakeMeter(u, "Meter", {0, -200}, METER_SIZE);
     InterfaceBuild::MakeImage(u, "IconImage", {0, 40}, TOOL_SPRITE_SIZE);
     engine::RichLabel* percentage = MakeRichLabel(u, "PercentageText", {0, -290}, {400, 100}, 64);
     percentage->Object().AddComponent<TavScaleOnEnable>();

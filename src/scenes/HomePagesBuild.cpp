@@ -33,10 +33,16 @@ using engine::Vector2;
 
 namespace {
 
-constexpr Color PANEL_COLOR{1.0f, 0.95f, 0.9f, 1};    // warm cream over the panel's white
-constexpr Color BAR_COLOR{1.0f, 0.76f, 0.8f, 1};      // pastel pink level bars
-constexpr Color METER_COLOR{0.42f, 0.86f, 0.74f, 1};  // mint meters and finished dots
-constexpr Color MARK_COLOR{0.96f, 0.45f, 0.5f, 1};    // soft red marks
+constexpr Color PANEL_COLOR{1.0f, 0.95f, 0.9f, 1};         // warm cream over the panel's white
+constexpr Color BAR_COLOR{1.0f, 0.76f, 0.8f, 1};           // pastel pink level bars
+constexpr Color METER_COLOR{0.42f, 0.86f, 0.74f, 1};       // mint meters and finished dots
+constexpr Color MARK_COLOR{0.96f, 0.45f, 0.5f, 1};         // soft red marks
+constexpr Color PANEL_TEXT_COLOR{0.3f, 0.2f, 0.24f, 1};    // dark brown-rose, read on the cream panels
+constexpr Color BUTTON_TEXT_COLOR{0.2f, 0.32f, 0.36f, 1};  // dark teal, as the buttons' own captions
+constexpr float DOT_SIZE = 80;                             // a level marker of the home's row
+constexpr float CORNER_BUTTON_FONT = 30;         // the home's corner buttons fit a caption on one line
+constexpr Vector2 CORNER_BUTTON_SIZE{210, 180};  // wide enough for "VIBRATION"
+constexpr float CORNER_BUTTON_Y = 800;           // the top corners of the page
 // The unlock pages lie this far in front of the main camera, nearer than the patient, so that the tool
 // models on them are drawn in front of the scene (world units).
 constexpr float UNLOCK_PAGE_DISTANCE = 0.25f;
@@ -67,11 +73,32 @@ engine::RectTransform* MakeRect(engine::Transform* parent, const std::string& na
     return rect;
 }
 
-// A plain label whose text the page writes (no localisation).
+// A plain label whose text the page writes (no localisation), in the dark text of the cream panels.
 TavText* MakeTextLabel(engine::Transform* parent, const std::string& name, Vector2 pos, Vector2 size,
-                       float fontSize = 48, const std::string& text = "") {
+                       float fontSize = 48, const std::string& text = "", Color color = PANEL_TEXT_COLOR) {
     engine::Label* label = InterfaceBuild::MakeLabel(parent, name, pos, size, "", fontSize, text);
+    label->SetColor(color);
     return label->Object().AddComponent<TavText>();
+}
+
+// A label localised by tag, on a cream panel.
+engine::Label* MakePanelLabel(engine::Transform* parent, const std::string& name, Vector2 pos, Vector2 size,
+                              std::string_view tag, float fontSize = 48) {
+    engine::Label* label = InterfaceBuild::MakeLabel(parent, name, pos, size, std::string(tag), fontSize);
+    label->SetColor(PANEL_TEXT_COLOR);
+    return label;
+}
+
+// A square button whose localised caption is shrunk to stay on one line inside it.
+engine::Button* MakeCornerButton(engine::Transform* parent, const std::string& name, Vector2 pos,
+                                 std::string_view tag) {
+    engine::Button* button =
+        InterfaceBuild::MakeButton(parent, name, pos, CORNER_BUTTON_SIZE, std::string(tag));
+    if (engine::Transform* caption = button->GetTransform().Find("Label")) {
+        if (auto* label = caption->Object().GetComponent<engine::Label>())
+            label->SetFontSize(CORNER_BUTTON_FONT);
+    }
+    return button;
 }
 
 // A rich label localised by tag, or with no text when the tag is empty.
@@ -91,7 +118,7 @@ engine::RichLabel* MakeRichLabel(engine::Transform* parent, const std::string& n
 TavText* MakeButtonWithText(engine::Transform* parent, const std::string& name, Vector2 pos, Vector2 size,
                             const std::string& text = "") {
     engine::Button* button = InterfaceBuild::MakeButton(parent, name, pos, size, "");
-    return MakeTextLabel(&button->GetTransform(), "Text", {0, 0}, size, 48, text);
+    return MakeTextLabel(&button->GetTransform(), "Text", {0, 0}, size, 48, text, BUTTON_TEXT_COLOR);
 }
 
 // The dimming panel of a modal page, made clickable so that the page hears taps on it.
@@ -105,19 +132,25 @@ void MakeDarkPanelButton(engine::SceneObject* page) {
 UILevelProgress* BuildLevelDots(engine::Transform* parent, Vector2 pos) {
     engine::RectTransform* rect = MakeRect(parent, "LevelProgress", pos, {600, 120});
     engine::Transform* at = &rect->GetTransform();
+    engine::RectTransform* holder = MakeRect(at, "Holder", {0, 0}, {0, 100});
+    // The row's set-up places the end bars from where the holder puts the first marker; the bars lie in a
+    // slot there, so that they flank the markers evenly.
+    const float firstMarkerX =
+        DOT_SIZE * UILevelProgress::DOT_SPACING * static_cast<float>(1 - UILevelProgress::DOT_COUNT) * 0.5f;
+    engine::RectTransform* slot = MakeRect(at, "BarSlot", {firstMarkerX, 0}, {0, 0});
+    engine::Transform* bars = &slot->GetTransform();
     engine::Image* startBar = Dress(
-        InterfaceBuild::MakeImage(at, "StartBar", {-250, 0}, {120, 30}, BAR_COLOR), Art::BAR_BACKGROUND);
+        InterfaceBuild::MakeImage(bars, "StartBar", {-250, 0}, {120, 30}, BAR_COLOR), Art::BAR_BACKGROUND);
     engine::Image* endBar =
-        Dress(InterfaceBuild::MakeImage(at, "EndBar", {250, 0}, {120, 30}, BAR_COLOR), Art::BAR_BACKGROUND);
+        Dress(InterfaceBuild::MakeImage(bars, "EndBar", {250, 0}, {120, 30}, BAR_COLOR), Art::BAR_BACKGROUND);
     engine::RichLabel* startText = MakeRichLabel(&startBar->GetTransform(), "Text", {0, 0}, {120, 30}, "");
     engine::RichLabel* endText = MakeRichLabel(&endBar->GetTransform(), "Text", {0, 0}, {120, 30}, "");
-    engine::RectTransform* holder = MakeRect(at, "Holder", {0, 0}, {0, 100});
 
-    engine::Image* dotImage =
-        Dress(InterfaceBuild::MakeImage(at, "DotTemplate", {0, 0}, {80, 80}, PANEL_COLOR), Art::CIRCLE);
-    engine::Image* finish =
-        Dress(InterfaceBuild::MakeImage(&dotImage->GetTransform(), "Finish", {0, 0}, {80, 80}, METER_COLOR),
-              Art::CIRCLE);
+    engine::Image* dotImage = Dress(
+        InterfaceBuild::MakeImage(at, "DotTemplate", {0, 0}, {DOT_SIZE, DOT_SIZE}, PANEL_COLOR), Art::CIRCLE);
+    engine::Image* finish = Dress(InterfaceBuild::MakeImage(&dotImage->GetTransform(), "Finish", {0, 0},
+                                                            {DOT_SIZE, DOT_SIZE}, METER_COLOR),
+                                  Art::CIRCLE);
     engine::Image* fail =
         Dress(InterfaceBuild::MakeImage(&dotImage->GetTransform(), "Fail", {0, 0}, {60, 60}, MARK_COLOR),
               Art::CIRCLE);
@@ -133,6 +166,7 @@ UILevelProgress* BuildLevelDots(engine::Transform* parent, Vector2 pos) {
     progress->m_endLvlText = RefOf(endText);
     progress->m_holder = RefOf(holder);
     progress->m_levelDotPrefab = RefOf(dot);
+    progress->SetUp(nullptr);  // nothing else fills the row: it shows its markers from the start
     return progress;
 }
 
@@ -156,9 +190,9 @@ void BuildHomePage(engine::Transform* root) {
     engine::CreationBatch batch;
     engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UIHome", false);
     engine::Transform* at = &page->GetTransform();
-    InterfaceBuild::MakeButton(at, UIHome::SKIN_BUTTON, {-400, 800}, {180, 180}, Tag(LocalizerTags::SKINS));
-    engine::Button* vibrate = InterfaceBuild::MakeButton(at, UIHome::VIBRATE_BUTTON, {400, 800}, {180, 180},
-                                                         Tag(LocalizerTags::VIBRATION));
+    MakeCornerButton(at, UIHome::SKIN_BUTTON, {-400, CORNER_BUTTON_Y}, LocalizerTags::SKINS);
+    engine::Button* vibrate =
+        MakeCornerButton(at, UIHome::VIBRATE_BUTTON, {400, CORNER_BUTTON_Y}, LocalizerTags::VIBRATION);
     engine::Image* off = Dress(
         InterfaceBuild::MakeImage(&vibrate->GetTransform(), "VibrateOff", {0, 0}, {120, 20}, MARK_COLOR),
         Art::BAR_BACKGROUND);
@@ -213,6 +247,7 @@ void BuildUnlockToolsPage(engine::Transform* root) {
     PlaceBeforeScene(*page);
     engine::Transform* at = &page->GetTransform();
     engine::RichLabel* title = MakeRichLabel(at, "Title", {0, 650}, {900, 120}, LocalizerTags::NEXT_TOOL);
+    title->SetFontSize(80);  // as large as the other unlock page's title
     engine::RectTransform* holder3d = MakeRect(at, "Holder3D", {0, 150}, {500, 500});
     Dress(InterfaceBuild::MakeImage(at, "MeterBg", {0, -250}, {700, 70}, PANEL_COLOR), Art::BAR_BACKGROUND);
     engine::Image* meter =
@@ -269,22 +304,23 @@ void BuildRatePopupPage(engine::Transform* root) {
     engine::Transform* like = &likeBar->GetTransform();
     engine::Image* icon =
         Dress(InterfaceBuild::MakeImage(like, "GameIcon", {0, 200}, {220, 220}), Art::GAME_ICON);
-    engine::Label* question = InterfaceBuild::MakeLabel(like, "Question", {0, 0}, {800, 120}, "", 64);
+    engine::Label* question = MakePanelLabel(like, "Question", {0, 0}, {800, 120}, "", 64);
     InterfaceBuild::MakeButton(like, UITavRatePopup::YES_BUTTON, {-200, -220}, {340, 130},
                                Tag(LocalizerTags::MB_YES));
     InterfaceBuild::MakeButton(like, UITavRatePopup::EXIT_BUTTON, {200, -220}, {340, 130},
                                Tag(LocalizerTags::MB_NO));
 
+    // Icon, title, message and the two buttons, the last one clear of the panel's bottom edge.
     engine::Image* rateBar =
-        Dress(InterfaceBuild::MakeImage(at, "RateBar", {0, 0}, {860, 760}, PANEL_COLOR), Art::PANEL);
+        Dress(InterfaceBuild::MakeImage(at, "RateBar", {0, 0}, {860, 860}, PANEL_COLOR), Art::PANEL);
     engine::Transform* rate = &rateBar->GetTransform();
     engine::Image* rateIcon =
-        Dress(InterfaceBuild::MakeImage(rate, "GameIcon", {0, 240}, {220, 220}), Art::GAME_ICON);
-    InterfaceBuild::MakeLabel(rate, "Title", {0, 80}, {800, 100}, Tag(LocalizerTags::RATE_TITLE), 64);
-    InterfaceBuild::MakeLabel(rate, "Message", {0, -40}, {800, 140}, Tag(LocalizerTags::RATE_MESSAGE));
-    InterfaceBuild::MakeButton(rate, UITavRatePopup::RATE_BUTTON, {0, -200}, {500, 130},
+        Dress(InterfaceBuild::MakeImage(rate, "GameIcon", {0, 275}, {220, 220}), Art::GAME_ICON);
+    MakePanelLabel(rate, "Title", {0, 115}, {800, 100}, LocalizerTags::RATE_TITLE, 64);
+    MakePanelLabel(rate, "Message", {0, -5}, {800, 140}, LocalizerTags::RATE_MESSAGE);
+    InterfaceBuild::MakeButton(rate, UITavRatePopup::RATE_BUTTON, {0, -165}, {500, 130},
                                Tag(LocalizerTags::RATE_NOW));
-    InterfaceBuild::MakeButton(rate, UITavRatePopup::EXIT_BUTTON, {0, -330}, {400, 100},
+    InterfaceBuild::MakeButton(rate, UITavRatePopup::EXIT_BUTTON, {0, -310}, {400, 110},
                                Tag(LocalizerTags::NOT_NOW));
 
     auto* popup = page->AddComponent<UITavRatePopup>();
@@ -301,8 +337,8 @@ void BuildRateMenuPage(engine::Transform* root) {
     MakeDarkPanelButton(page);
     engine::Transform* at = &page->GetTransform();
     Dress(InterfaceBuild::MakeImage(at, "Panel", {0, 0}, {860, 820}, PANEL_COLOR), Art::PANEL);
-    InterfaceBuild::MakeLabel(at, "Title", {0, 300}, {800, 110}, Tag(LocalizerTags::RATE_TITLE), 64);
-    InterfaceBuild::MakeLabel(at, "Message", {0, 130}, {800, 160}, Tag(LocalizerTags::RATE_MESSAGE));
+    MakePanelLabel(at, "Title", {0, 300}, {800, 110}, LocalizerTags::RATE_TITLE, 64);
+    MakePanelLabel(at, "Message", {0, 130}, {800, 160}, LocalizerTags::RATE_MESSAGE);
     InterfaceBuild::MakeButton(at, UITavRateMenu::RATE_BUTTON, {0, -60}, {500, 130},
                                Tag(LocalizerTags::RATE_NOW));
     InterfaceBuild::MakeButton(at, UITavRateMenu::BACK_BUTTON, {-200, -260}, {340, 120},

@@ -17,7 +17,10 @@
 #include "ui/UIHandler.h"
 #include "ui/UIResultPages.h"
 #include "ui/UIShowUnlockTool.h"
+#include "ui/UITavMessageBox.h"
+#include "ui/UITavRateMenu.h"
 #include "ui/UITavRatePopup.h"
+#include "ui/UITournamentProgressNew.h"
 #include "ui/UIWinNew.h"
 
 #include <engine/core/Engine.h>
@@ -57,6 +60,7 @@
 #include <set>
 #include <stb/stb_image.h>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 namespace {
@@ -73,6 +77,8 @@ constexpr float TARGET_DISC = 6;  // pixels around a target's projected position
 constexpr float SKIN_INNER = 14;  // the ring of skin a target is compared with, pixels from its centre
 constexpr float SKIN_OUTER = 20;
 constexpr int DIFFERS_FROM_SKIN = 40;  // a target's pixel this far from the skin's mean colour stands out
+constexpr int INKED = 8;               // colour distance of a pixel that a label's glyphs touch at all
+constexpr int READS_ON_PANEL = 200;    // mean glyph colour this far from the panel under it reads clearly
 
 int Distance(Color32 a, Color32 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
@@ -369,10 +375,14 @@ protected:
     }
     // Pixels of the graphic's rect that change when hide(true) leaves something out of the frame.
     int ChangedPixels(const engine::Graphic& within, const std::function<void(bool)>& hide) {
-        const Texture with = game.Redraw();
-        const Texture without = game.RedrawWithout(hide);
         Vector2 lo, hi;
         ScreenRect(within, lo, hi);
+        return ChangedPixelsIn(lo, hi, hide);
+    }
+    // The same within the screen box from lo to hi.
+    int ChangedPixelsIn(Vector2 lo, Vector2 hi, const std::function<void(bool)>& hide) {
+        const Texture with = game.Redraw();
+        const Texture without = game.RedrawWithout(hide);
         int changed = 0;
         for (int y = static_cast<int>(lo.y); y < static_cast<int>(hi.y); ++y) {
             for (int x = static_cast<int>(lo.x); x < static_cast<int>(hi.x); ++x) {
@@ -380,6 +390,38 @@ protected:
             }
         }
         return changed;
+    }
+
+    // How a label stands out from what lies under it: the pixels its glyphs touch, and the distance between
+    // their mean colour and the mean colour of the same pixels with the label left out.
+    struct GlyphContrast {
+        int inked = 0;
+        int meanDistance = 0;
+    };
+    GlyphContrast MeasureGlyphContrast(engine::Graphic& label) {
+        const Texture with = game.Redraw();
+        const Texture without = game.RedrawWithout([&](bool hide) { label.SetEnabled(!hide); });
+        Vector2 lo, hi;
+        ScreenRect(label, lo, hi);
+        long sums[2][3] = {};
+        GlyphContrast result;
+        for (int y = static_cast<int>(lo.y); y < static_cast<int>(hi.y); ++y) {
+            for (int x = static_cast<int>(lo.x); x < static_cast<int>(hi.x); ++x) {
+                const Color32 ink = with.GetPixel32(x, y), under = without.GetPixel32(x, y);
+                if (Distance(ink, under) <= INKED) continue;
+                ++result.inked;
+                for (int i = 0; i < 2; ++i) {
+                    const Color32 p = i == 0 ? ink : under;
+                    sums[i][0] += p.r;
+                    sums[i][1] += p.g;
+                    sums[i][2] += p.b;
+                }
+            }
+        }
+        if (result.inked == 0) return result;
+        for (int c = 0; c < 3; ++c)
+            result.meanDistance += static_cast<int>(std::abs(sums[0][c] - sums[1][c]) / result.inked);
+        return result;
     }
     static int RectArea(const engine::Graphic& graphic) {
         Vector2 lo, hi;
@@ -514,6 +556,127 @@ TEST_F(GamePageFrameTest, TheDayLabelDrawsItsChineseCharacterInChinese) {
     day->SetText(text);
     EXPECT_GT(numberAlone, 10);
     EXPECT_GT(whole, numberAlone + 80) << "the character is drawn, not left out";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- readability --------------------------------------------------------------------------------------
+
+struct PanelTextCase {
+    const char* what;
+    std::function<engine::SceneObject*()> open;  // opens the page over the level; gives its object
+    std::vector<const char*> labels;             // paths of its labels below the page
+};
+
+TEST_F(GamePageFrameTest, TheTextsOnTheCreamPanelsContrastWithThePanelBehindThem) {
+    REQUIRE_FONT();
+    Start();
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
+    auto rate = [](bool alreadyLiked) {
+        engine::Prefs::SetInt(UITavRatePopup::TAV_GAME_LIKE, alreadyLiked ? 1 : 0);
+        UITavRatePopup* popup = UITavRatePopup::I();
+        UITavRatePopup::RateCount = 1000;  // past every count the prompt waits for
+        UITavRatePopup::ShowRatePopup();
+        return popup ? &popup->Object() : nullptr;
+    };
+    auto page = [](std::type_index type) {
+        UIHandler::I()->GotoMenu(type, false, false);
+        return UIHandler::I()->GetMenuObj(type);
+    };
+    auto box = [] {
+        UITavMessageBox* box = UITavMessageBox::Instance();
+        if (box)
+            box->ShowMessage("Title", "A message for the player", MB::OK, MB::INVALID, MB::INVALID, nullptr,
+                             "");
+        return box ? &box->Object() : nullptr;
+    };
+    const PanelTextCase cases[] = {
+        {"rating question", [&] { return rate(false); }, {"DoYouLikeBar/Question"}},
+        {"rating request", [&] { return rate(true); }, {"RateBar/Title", "RateBar/Message"}},
+        {"rate menu", [&] { return page(typeid(UITavRateMenu)); }, {"Title", "Message"}},
+        {"message box", box, {"Title", "Message"}},
+    };
+    for (const PanelTextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::SceneObject* opened = c.open();
+        ASSERT_NE(opened, nullptr);
+        Frames(40);  // the page's fade ends
+        for (const char* path : c.labels) {
+            SCOPED_TRACE(path);
+            auto* label = Child<engine::Graphic>(*opened, path);
+            ASSERT_NE(label, nullptr);
+            ASSERT_TRUE(label->Object().ActiveInHierarchy());
+            const GlyphContrast contrast = MeasureGlyphContrast(*label);
+            EXPECT_GT(contrast.inked, 60) << "glyph pixels in the label's rect";
+            EXPECT_GT(contrast.meanDistance, READS_ON_PANEL) << "the glyphs' colour against the panel's";
+        }
+        if (UITavRatePopup* popup = UITavRatePopup::I(); popup && popup->IsEnabled()) popup->Enable(false);
+        UIHandler::I()->HideAllMenus();
+        Frames(2);
+    }
+}
+
+TEST_F(GamePageFrameTest, TheWinPagesMeterShowsItsTrackWhereItIsNotYetFilled) {
+    Start();
+    PlayLevel();
+    UIWinNew* win = UIWinNew::I;
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Shown(win) && win->m_continueButton->ActiveInHierarchy(); }, 60 * 8));
+    Frames(30);
+    auto* meter = Child<engine::Image>(win->Object(), "UnlockHolder/Meter");
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(meter->Object().ActiveInHierarchy());
+    const float fill = meter->FillAmount();
+    ASSERT_LT(fill, 0.8f) << "the first win leaves most of the way to the next tool";
+    Vector2 lo, hi;
+    ScreenRect(*meter, lo, hi);
+    // The part of the bar right of the fill, clear of both ends.
+    const Vector2 emptyLo{lo.x + fill * (hi.x - lo.x) + 6, lo.y + 4};
+    const Vector2 emptyHi{hi.x - 6, hi.y - 4};
+    const int area = static_cast<int>((emptyHi.x - emptyLo.x) * (emptyHi.y - emptyLo.y));
+    ASSERT_GT(area, 200);
+    const std::vector<engine::Image*> pictures =
+        meter->GetTransform().Parent()->Object().GetComponentsInChildren<engine::Image>(false);
+    const int drawn = ChangedPixelsIn(emptyLo, emptyHi, [&](bool hide) {
+        for (engine::Image* picture : pictures) picture->SetEnabled(!hide);
+    });
+    EXPECT_GT(drawn, area * 3 / 4) << "a track lies under the empty part of the bar";
+}
+
+TEST_F(GamePageFrameTest, TheLosePagesMapIsOneOpaqueCardHoldingTheNextMapsPreview) {
+    Start();
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
+    UIHandler::I()->GotoMenu<UILose>(false, false);
+    UILose* lose = UIHandler::I()->GetMenu<UILose>();
+    ASSERT_TRUE(RunUntil([&] { return Shown(lose); }, 120));
+    Frames(60);  // the map's drop-in settles
+    engine::Transform* widget = lose->GetTransform().Find("LevelMap");
+    ASSERT_NE(widget, nullptr);
+    auto* map = widget->Object().GetComponent<UITournamentProgressNew>();
+    ASSERT_NE(map, nullptr);
+    auto* card = map->m_bgBar->Object().GetComponent<engine::Image>();
+    engine::Image* preview = map->m_nextBGImage.Get();
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(preview, nullptr);
+
+    Vector2 cardLo, cardHi, previewLo, previewHi;
+    ScreenRect(*card, cardLo, cardHi);
+    ScreenRect(*preview, previewLo, previewHi);
+    EXPECT_GE(previewLo.x, cardLo.x + 4);
+    EXPECT_LE(previewHi.x, cardHi.x - 4);
+    EXPECT_GE(previewLo.y, cardLo.y + 4);
+    EXPECT_LE(previewHi.y, cardHi.y - 4);
+
+    // The patient behind the card hardly shows through it.
+    std::vector<engine::Renderer*> scene = engine::FindObjectsOfType<engine::Renderer>();
+    ASSERT_FALSE(scene.empty());
+    const int showsThrough = ChangedPixels(*card, [&](bool hide) {
+        for (engine::Renderer* r : scene) r->SetEnabled(!hide);
+    });
+    EXPECT_LT(showsThrough, RectArea(*card) / 10)
+        << "pixels of the card that change with the scene behind it";
 }
 
 }  // namespace
