@@ -138,6 +138,9 @@ TEST(SnubbleProgram, APlayedLevelIsHeardOnTheAudioDeviceAndSilentWithTheSoundSwi
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", (data / "device.raw").c_str(), 1);
         if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#if defined(__SANITIZE_ADDRESS__)
+        setenv("LSAN_OPTIONS", "detect_leaks=0", 1);  // the GL driver keeps blocks of its own in the game
+#endif
         HeardLevel heard = PlayOneLevelInAWindow(data);
         unsetenv("SDL_DISKAUDIOFILE");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
