@@ -82,11 +82,8 @@ void ThinPinTool::OnUpdate() {
 
 void ThinPinTool::PlaceTipOnSurface() {
     if (m_movHelper && !m_movHelper->IsFullIn()) return;
-    engine::Camera* camera = engine::Camera::Main();
-    if (!camera || !m_targetMarker || !m_thinPinHolder) return;
-    const engine::Vector3 screen = LevelManager::GetScreenPos(m_targetMarker->Position());
     engine::RaycastHit hit;
-    if (!engine::Physics::Raycast(camera->ScreenPointToRay(screen), hit, TIP_RAY_LENGTH, m_layerMask)) return;
+    if (!m_thinPinHolder || !RaycastUnderAim(hit)) return;
     m_thinPinHolder->SetPosition(hit.point);
     m_thinPinHolder->SetForward(-hit.normal);
     engine::Vector3 euler = m_thinPinHolder->LocalEulerAngles();
@@ -111,10 +108,14 @@ void ThinPinTool::MoveHolder(engine::Vector3 step) {
 }
 
 bool ThinPinTool::AimOnSurface() const {
+    engine::RaycastHit hit;
+    return RaycastUnderAim(hit);
+}
+
+bool ThinPinTool::RaycastUnderAim(engine::RaycastHit& hit) const {
     engine::Camera* camera = engine::Camera::Main();
     if (!camera || !m_targetMarker) return false;
     const engine::Vector3 screen = LevelManager::GetScreenPos(m_targetMarker->Position());
-    engine::RaycastHit hit;
     return engine::Physics::Raycast(camera->ScreenPointToRay(screen), hit, TIP_RAY_LENGTH, m_layerMask);
 }
 

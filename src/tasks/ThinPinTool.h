@@ -9,7 +9,8 @@
 
 namespace engine {
 class MeshCollider;
-}
+struct RaycastHit;
+}  // namespace engine
 class TargetEntity;
 
 class ThinPinTool : public ToolEntity {
@@ -49,4 +50,6 @@ protected:
     // finger at once, instead of waiting until the finger has undone everything it moved past the rim.
     void MoveHolder(engine::Vector3 step);
     bool AimOnSurface() const;  // the ray through the aim's screen point meets the surface
+    bool
+    RaycastUnderAim(engine::RaycastHit& hit) const;  // that ray, on the tip's layers; hit filled on a hit
 };
