@@ -111,7 +111,7 @@ private:
         if (screen.empty()) return;
         std::vector<UiDrawBatch>& batches = m_list.batches;
         if (batches.empty() || batches.back().texture != texture || batches.back().canvas != m_canvas) {
-            batches.push_back(UiDrawBatch{texture, {}, m_canvas, m_camera != nullptr, m_camera, {}});
+            batches.push_back(UiDrawBatch{texture, {}, m_canvas, m_camera, {}});
         }
         UiDrawBatch& batch = batches.back();
         const size_t begin = batch.vertices.size();

@@ -20,8 +20,7 @@ struct UiDrawBatch {
     TexturePtr texture;              // null: untextured, the vertex colour alone (a white texture)
     std::vector<UIVertex> vertices;  // three per triangle; positions in screen pixels
     const Canvas* canvas = nullptr;  // the canvas that sorts these graphics
-    bool cameraCanvas = false;       // drawn with that canvas' camera rather than over everything
-    const Camera* camera = nullptr;  // that camera; null for an overlay
+    const Camera* camera = nullptr;  // a camera canvas' camera, whose pass draws it; null for an overlay
     std::vector<float> depths;       // camera batches: each vertex's depth, −1 at near to 1 at far clip
 };
 

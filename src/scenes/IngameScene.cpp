@@ -112,7 +112,7 @@ engine::SceneObject* MakeDressedPore(engine::Transform* parent) {
 }
 
 // White, opaque in the middle and fading smoothly to nothing at the rim.
-engine::TexturePtr SoftGlowTexture() {
+engine::TexturePtr MakeSoftGlowTexture() {
     constexpr int SIZE = 64;
     auto texture = std::make_shared<engine::Texture>("SoftGlow", SIZE, SIZE);
     for (int y = 0; y < SIZE; ++y) {
@@ -126,6 +126,12 @@ engine::TexturePtr SoftGlowTexture() {
     texture->SetWrapMode(engine::TextureWrapMode::Clamp);
     texture->Apply();
     return texture;
+}
+
+// The glow, made once and shared by every level (it is never changed).
+engine::TexturePtr SoftGlowTexture() {
+    static const engine::TexturePtr glow = MakeSoftGlowTexture();
+    return glow;
 }
 
 // The rising head of a small pimple, its mesh that comes loose once removed, and its emptied pore.

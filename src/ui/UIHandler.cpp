@@ -68,6 +68,21 @@ void ShowAndEnable(UIPage* page) {
     page->Show(true);
 }
 
+// Puts page on top of a page stack and opens it; the page that was on top closes. With replaceStack the
+// stack starts again from the page; with replaceLast the page that was on top leaves the stack.
+void OpenOnStack(std::vector<UIPage*>& stack, UIPage* page, bool replaceStack, bool replaceLast) {
+    UIPage* current = stack.empty() ? nullptr : stack.back();
+    if (replaceStack) {
+        stack.clear();
+    } else if (current && replaceLast) {
+        Erase(stack, current);
+    }
+    if (current) current->Enable(false);
+    ShowAndEnable(page);
+    Erase(stack, page);
+    stack.push_back(page);
+}
+
 }  // namespace
 
 bool UIHandler::IsExactly(const UIPage* page, std::type_index menuType) {
@@ -101,27 +116,11 @@ void UIHandler::OnDestroy() {
 }
 
 void UIHandler::GotoMenu(std::type_index menuType, bool bReplaceStack, bool bReplaceLast) {
-    UIPage* page = GetMenu(menuType);
-    if (!page) return;
-    UIPage* current = GetCurrMenu();
-    if (bReplaceStack) {
-        m_menuStack.clear();
-    } else if (current && bReplaceLast) {
-        Erase(m_menuStack, current);
-    }
-    if (current) current->Enable(false);
-    ShowAndEnable(page);
-    Erase(m_menuStack, page);
-    m_menuStack.push_back(page);
+    if (UIPage* page = GetMenu(menuType)) OpenOnStack(m_menuStack, page, bReplaceStack, bReplaceLast);
 }
 
 void UIHandler::GotoMenu(UIPage* gotoPage, bool bReplaceStack) {
-    if (!gotoPage) return;
-    if (UIPage* current = GetCurrMenu()) current->Enable(false);
-    if (bReplaceStack) m_menuStack.clear();
-    ShowAndEnable(gotoPage);
-    Erase(m_menuStack, gotoPage);
-    m_menuStack.push_back(gotoPage);
+    if (gotoPage) OpenOnStack(m_menuStack, gotoPage, bReplaceStack, false);
 }
 
 void UIHandler::GotoMenu(int nIndex) {
@@ -233,18 +232,7 @@ void UIHandlerB::OnDestroy() {
 }
 
 void UIHandlerB::GotoMenu(std::type_index menuType, bool bReplaceStack, bool bReplaceLast) {
-    UIPage* page = GetMenu(menuType);
-    if (!page) return;
-    UIPage* current = GetCurrMenu();
-    if (bReplaceStack) {
-        m_menuStack.clear();
-    } else if (current && bReplaceLast) {
-        Erase(m_menuStack, current);
-    }
-    if (current) current->Enable(false);
-    ShowAndEnable(page);
-    Erase(m_menuStack, page);
-    m_menuStack.push_back(page);
+    if (UIPage* page = GetMenu(menuType)) OpenOnStack(m_menuStack, page, bReplaceStack, bReplaceLast);
 }
 
 void UIHandlerB::GotoMenu(int nIndex) {

@@ -173,8 +173,8 @@ TEST_F(UiDrawListTest, ACameraCanvasIsProjectedToScreenPixels) {
 
     BuildUiDrawList(list);
     ASSERT_EQ(list.batches.size(), 2u);
-    EXPECT_TRUE(list.batches[0].cameraCanvas);
-    EXPECT_FALSE(list.batches[1].cameraCanvas) << "the overlay draws last whatever its order";
+    EXPECT_NE(list.batches[0].camera, nullptr);
+    EXPECT_EQ(list.batches[1].camera, nullptr) << "the overlay draws last whatever its order";
     const std::vector<UIVertex>& projected = list.batches[0].vertices;
     ASSERT_EQ(projected.size(), 12u);
     const engine::Rect full = ScreenBounds({projected.begin(), projected.begin() + 6});
