@@ -4,13 +4,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <climits>
 #include <ctime>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -19,7 +22,10 @@ namespace {
 constexpr std::string_view TAG = "Prefs";
 constexpr int KIND_INT = 0;
 constexpr int KIND_STRING = 1;
-constexpr int BUSY_TIMEOUT_MS = 250;  // another process holding the file briefly should not fail a write
+// Another program holding the file briefly (a backup, the maintenance tool) must not fail a write; a
+// write waits this long for it, twice, before it counts as failed.
+constexpr int WRITE_BUSY_TIMEOUT_MS = 1000;
+constexpr int OPEN_RETRY_SLEEP_MS = 50;
 
 constexpr const char* CREATE_TABLE_SQL =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
@@ -38,32 +44,59 @@ constexpr const char* ENTRIES_SQL = "SELECT key, kind, ivalue, svalue FROM prefs
 // The prefs table as this store writes it: column names in order; the first is the primary key.
 constexpr std::array<std::string_view, 4> EXPECTED_COLUMNS = {"key", "kind", "ivalue", "svalue"};
 
-// The first column of the first row of a query, or the SQLite error in `error`.
-std::optional<std::string> QueryText(sqlite3* db, const char* sql, std::string& error) {
+// What went wrong with a file, and which kind of trouble it is.
+struct Problem {
+    PreferenceStore::OpenStatus status = PreferenceStore::OpenStatus::Unwritable;
+    std::string message;
+};
+
+// Sorts an SQLite result code: only a file SQLite proves bad counts as damaged; a lock is waited for;
+// everything else (full disk, read-only file, I/O error) is trouble with the disk, never with the file.
+PreferenceStore::OpenStatus StatusOf(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return PreferenceStore::OpenStatus::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return PreferenceStore::OpenStatus::Busy;
+    default:
+        return PreferenceStore::OpenStatus::Unwritable;
+    }
+}
+
+Problem SqliteProblem(sqlite3* db, int rc) { return {StatusOf(rc), sqlite3_errmsg(db)}; }
+
+Problem Damaged(std::string message) { return {PreferenceStore::OpenStatus::Damaged, std::move(message)}; }
+
+// The first column of the first row of a query (empty when there is no row), or the problem.
+std::optional<std::string> QueryText(sqlite3* db, const char* sql, Problem& problem) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(db);
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        problem = SqliteProblem(db, rc);
         sqlite3_finalize(stmt);
         return std::nullopt;
     }
     std::optional<std::string> result;
-    int rc = sqlite3_step(stmt);
+    rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         result = text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 0))) : std::string();
     } else if (rc == SQLITE_DONE) {
         result = std::string();
     } else {
-        error = sqlite3_errmsg(db);
+        problem = SqliteProblem(db, rc);
     }
     sqlite3_finalize(stmt);
     return result;
 }
 
-bool Exec(sqlite3* db, const char* sql, std::string& error) {
+bool Exec(sqlite3* db, const char* sql, Problem& problem) {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = message ? message : sqlite3_errmsg(db);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        problem = {StatusOf(rc), message ? message : sqlite3_errmsg(db)};
         sqlite3_free(message);
         return false;
     }
@@ -80,21 +113,21 @@ std::string OneLine(std::string text) {
 enum class TableState { Missing, Good, WrongShape };
 
 // Whether the prefs table exists and has the columns this store reads and writes.
-std::optional<TableState> InspectTable(sqlite3* db, std::string& error) {
+std::optional<TableState> InspectTable(sqlite3* db, Problem& problem) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &stmt, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(db);
+    int rc = sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        problem = SqliteProblem(db, rc);
         sqlite3_finalize(stmt);
         return std::nullopt;
     }
     std::vector<std::pair<std::string, int>> columns;  // name and primary-key position
-    int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
         columns.emplace_back(name ? name : "", sqlite3_column_int(stmt, 5));
     }
     if (rc != SQLITE_DONE) {
-        error = sqlite3_errmsg(db);
+        problem = SqliteProblem(db, rc);
         sqlite3_finalize(stmt);
         return std::nullopt;
     }
@@ -108,25 +141,34 @@ std::optional<TableState> InspectTable(sqlite3* db, std::string& error) {
     return TableState::Good;
 }
 
-// Checks an opened file and readies it for use; gives the reason when the file is unusable.
-std::optional<std::string> CheckAndSetUp(sqlite3* db) {
-    std::string error;
+// Checks an opened file and readies it for use; gives the problem when it cannot be used.
+std::optional<Problem> CheckAndSetUp(sqlite3* db, bool readOnly) {
+    Problem problem;
     // Everything that only reads comes first, so a file that turns out to be bad is moved aside unchanged.
-    std::optional<std::string> check = QueryText(db, "PRAGMA quick_check", error);
-    if (!check) return error;
-    if (*check != "ok") return "integrity check failed: " + OneLine(*check);
-    std::optional<std::string> objects = QueryText(db, "SELECT count(*) FROM sqlite_schema", error);
-    if (!objects) return error;
-    std::optional<TableState> table = InspectTable(db, error);
-    if (!table) return error;
-    if (*table == TableState::WrongShape) return std::string("the prefs table has an unexpected layout");
-    if (*table == TableState::Missing && *objects != "0") return std::string("the file has no prefs table");
+    std::optional<std::string> check = QueryText(db, "PRAGMA quick_check", problem);
+    if (!check) return problem;
+    if (*check != "ok") return Damaged("integrity check failed: " + OneLine(*check));
+    std::optional<std::string> objects = QueryText(db, "SELECT count(*) FROM sqlite_schema", problem);
+    if (!objects) return problem;
+    std::optional<TableState> table = InspectTable(db, problem);
+    if (!table) return problem;
+    if (*table == TableState::WrongShape) return Damaged("the prefs table has an unexpected layout");
+    if (*table == TableState::Missing && *objects != "0") return Damaged("the file has no prefs table");
+    if (readOnly) return std::nullopt;
 
-    std::optional<std::string> mode = QueryText(db, "PRAGMA journal_mode=WAL", error);
-    if (!mode) return error;
-    if (!Exec(db, "PRAGMA synchronous=NORMAL", error)) return error;
-    if (*table == TableState::Missing && !Exec(db, CREATE_TABLE_SQL, error)) return error;
+    if (sqlite3_db_readonly(db, "main") == 1) return Problem{PreferenceStore::OpenStatus::Unwritable,
+                                                              "the file is read-only"};
+    std::optional<std::string> mode = QueryText(db, "PRAGMA journal_mode=WAL", problem);
+    if (!mode) return problem;
+    if (!Exec(db, "PRAGMA synchronous=NORMAL", problem)) return problem;
+    if (*table == TableState::Missing && !Exec(db, CREATE_TABLE_SQL, problem)) return problem;
     return std::nullopt;
+}
+
+std::uintmax_t SizeOf(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
 }
 
 // Today's local time as YYYYMMDD-HHMMSS, for naming a file that was moved aside.
@@ -176,19 +218,38 @@ uint64_t NextStoreId() {
     return next++;
 }
 
+// A write's result code is worth a second try: the lock may be free and the disk may have room by then.
+bool Retryable(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 struct PreferenceStore::Impl {
     std::filesystem::path path;
     sqlite3* db = nullptr;
+    bool readOnly = false;
     sqlite3_stmt* get = nullptr;
     sqlite3_stmt* setInt = nullptr;
     sqlite3_stmt* setString = nullptr;
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* removeAll = nullptr;
-    std::mutex mutex;  // the prepared statements are shared, so one call at a time
+    mutable std::mutex mutex;  // the prepared statements are shared, so one call at a time
     uint64_t id = NextStoreId();
     std::atomic<uint64_t> revision{0};  // counts the writes this store made
+    int batchDepth = 0;                 // nested BeginBatch calls not yet committed or rolled back
+    bool batchFailed = false;           // a write or the begin of the open batch failed
+    uint64_t failedWrites = 0;
+    std::string lastWriteError;
+    std::string batchError;  // why the open batch failed, reported when it is committed
 
     ~Impl() {
         for (sqlite3_stmt* stmt : {get, setInt, setString, remove, removeAll}) sqlite3_finalize(stmt);
@@ -214,17 +275,60 @@ struct PreferenceStore::Impl {
                SQLITE_OK;
     }
 
-    // Runs a bound write to completion; logs one line on failure. The statement is left reset.
-    void FinishWrite(sqlite3_stmt* stmt, bool bound, std::string_view what, std::string_view key) {
+    void RecordFailure(std::string line) {
+        ++failedWrites;
+        lastWriteError = line;
+        Log::Error(TAG, line);
+    }
+
+    std::string Describe(std::string_view what, std::string_view key, std::string_view reason) const {
+        std::string line = "could not " + std::string(what);
+        if (!key.empty()) line += " '" + std::string(key) + "'";
+        return line + " in " + path.string() + ": " + std::string(reason);
+    }
+
+    // Runs a bound write to completion, once more after a lock or disk fault; logs one line when it is
+    // not kept. Inside a batch a failure refuses the rest of the batch. The statement is left reset.
+    bool FinishWrite(sqlite3_stmt* stmt, bool bound, std::string_view what, std::string_view key) {
         ++revision;  // counted even when the write fails: a reader's cache must look again
-        const int rc = bound ? sqlite3_step(stmt) : SQLITE_TOOBIG;
-        if (rc != SQLITE_DONE) {
-            std::string line = "could not " + std::string(what);
-            if (!key.empty()) line += " '" + std::string(key) + "'";
-            line += " in " + path.string() + ": " + (bound ? sqlite3_errmsg(db) : "value too large");
-            Log::Error(TAG, line);
+        if (readOnly || (batchDepth > 0 && batchFailed)) {
+            sqlite3_reset(stmt);
+            if (readOnly) RecordFailure(Describe(what, key, "the store was opened read-only"));
+            return false;
         }
-        sqlite3_reset(stmt);
+        auto step = [&](std::string& reason) {
+            const int rc = bound ? sqlite3_step(stmt) : SQLITE_TOOBIG;
+            if (rc != SQLITE_DONE) reason = bound ? sqlite3_errmsg(db) : "value too large";
+            sqlite3_reset(stmt);
+            return rc;
+        };
+        std::string reason;
+        int rc = step(reason);
+        // A batch's statements run under its write lock; a second try could run outside a rolled-back one.
+        if (rc != SQLITE_DONE && batchDepth == 0 && Retryable(rc)) rc = step(reason);
+        if (rc == SQLITE_DONE) return true;
+        if (batchDepth > 0) {
+            batchFailed = true;  // reported once, when the batch is committed
+            batchError = Describe(what, key, reason);
+        } else {
+            RecordFailure(Describe(what, key, reason));
+        }
+        return false;
+    }
+
+    bool Run(const char* sql, std::string& error) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+        if (rc == SQLITE_OK) return true;
+        error = message ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        return false;
+    }
+
+    // Ends the transaction SQLite may still hold for a failed batch; it may have ended it itself.
+    void EndTransaction() {
+        std::string ignored;
+        if (!sqlite3_get_autocommit(db)) Run("ROLLBACK", ignored);
     }
 
     struct Found {
@@ -265,70 +369,143 @@ PreferenceStore::PreferenceStore(std::unique_ptr<Impl> impl) : m_impl(std::move(
 uint64_t PreferenceStore::Id() const { return m_impl->id; }
 uint64_t PreferenceStore::Revision() const { return m_impl->revision.load(); }
 
-PreferenceStore::~PreferenceStore() = default;
+PreferenceStore::~PreferenceStore() {
+    if (m_impl && m_impl->batchDepth > 0) RollbackBatch();
+}
 
-PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& file) {
+const char* PreferenceStore::StatusName(OpenStatus status) {
+    switch (status) {
+    case OpenStatus::Opened: return "opened";
+    case OpenStatus::Recovered: return "recovered";
+    case OpenStatus::Missing: return "missing";
+    case OpenStatus::Damaged: return "damaged";
+    case OpenStatus::Busy: return "busy";
+    case OpenStatus::Unwritable: return "unwritable";
+    }
+    return "unknown";
+}
+
+namespace {
+
+// A database emptied to nothing while its write-ahead log still holds pages: SQLite would open it as an
+// empty store and throw the log away, so it counts as damaged and the pair is kept for support.
+std::optional<Problem> EmptyBesideLog(const std::filesystem::path& file) {
+    const std::filesystem::path wal = file.string() + "-wal";
+    if (!Exists(file) || SizeOf(file) != 0 || SizeOf(wal) == 0) return std::nullopt;
+    return Damaged("the file is empty but its write-ahead log holds " + std::to_string(SizeOf(wal)) + " bytes");
+}
+
+}  // namespace
+
+PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& file, const OpenOptions& options) {
     OpenResult result;
+    const char* vfs = options.vfs.empty() ? nullptr : options.vfs.c_str();
 
     // One attempt at opening `file` as a store; on failure the file is closed again, unchanged.
-    auto attempt = [&file](std::string& error) -> std::unique_ptr<Impl> {
-        auto impl = std::make_unique<Impl>();
-        impl->path = file;
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-        if (sqlite3_open_v2(file.c_str(), &impl->db, flags, nullptr) != SQLITE_OK) {
-            error = impl->db ? sqlite3_errmsg(impl->db) : "out of memory";
+    auto attempt = [&](Problem& problem) -> std::unique_ptr<Impl> {
+        if (std::optional<Problem> empty = EmptyBesideLog(file)) {
+            problem = *empty;
             return nullptr;
         }
-        sqlite3_busy_timeout(impl->db, BUSY_TIMEOUT_MS);
-        std::optional<std::string> problem = CheckAndSetUp(impl->db);
-        if (!problem && !impl->Prepare(error)) problem = error;
-        if (problem) {
-            error = *problem;
+        auto impl = std::make_unique<Impl>();
+        impl->path = file;
+        impl->readOnly = options.readOnly;
+        int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+        if (options.create && !options.readOnly) flags |= SQLITE_OPEN_CREATE;
+        const int rc = sqlite3_open_v2(file.c_str(), &impl->db, flags, vfs);
+        if (rc != SQLITE_OK) {
+            problem = impl->db ? SqliteProblem(impl->db, rc) : Problem{OpenStatus::Unwritable, "out of memory"};
+            return nullptr;
+        }
+        // Opening waits out another program's lock; a write later waits less, as a frame is waiting.
+        sqlite3_busy_timeout(impl->db, std::max(options.lockWaitMs, 0));
+        std::optional<Problem> found = CheckAndSetUp(impl->db, options.readOnly);
+        std::string prepareError;
+        if (!found && !impl->Prepare(prepareError)) found = Problem{OpenStatus::Unwritable, prepareError};
+        if (found) {
+            problem = *found;
             // A bad file must keep its bytes and its WAL exactly as found.
             sqlite3_db_config(impl->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             return nullptr;
         }
+        sqlite3_busy_timeout(impl->db, WRITE_BUSY_TIMEOUT_MS);
         return impl;
     };
 
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    const bool existed = Exists(file);
+    // A lock SQLite's own wait did not see through (a recovery in progress) is tried again until the wait
+    // is over.
+    auto attemptWaiting = [&](Problem& problem) -> std::unique_ptr<Impl> {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.lockWaitMs);
+        for (;;) {
+            std::unique_ptr<Impl> impl = attempt(problem);
+            if (impl || problem.status != OpenStatus::Busy || std::chrono::steady_clock::now() >= deadline)
+                return impl;
+            std::this_thread::sleep_for(std::chrono::milliseconds(OPEN_RETRY_SLEEP_MS));
+        }
+    };
 
-    std::string error;
-    if (std::unique_ptr<Impl> impl = attempt(error)) {
+    const bool existed = Exists(file);
+    if (!existed && (!options.create || options.readOnly)) {
+        result.status = OpenStatus::Missing;
+        result.error = "there is no preference store at " + file.string();
+        return result;
+    }
+    std::error_code ec;
+    if (!existed && file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+
+    Problem problem;
+    if (std::unique_ptr<Impl> impl = attemptWaiting(problem)) {
+        result.status = OpenStatus::Opened;
         result.store.reset(new PreferenceStore(std::move(impl)));
         return result;
     }
+    result.status = problem.status;
     if (!existed) {
-        result.error = "cannot create preference store " + file.string() + ": " + error;
-        Log::Error(TAG, result.error);
+        result.status = problem.status == OpenStatus::Damaged ? OpenStatus::Unwritable : problem.status;
+        result.error = "cannot create preference store " + file.string() + ": " + problem.message;
+        return result;
+    }
+    if (problem.status != OpenStatus::Damaged) {
+        // Busy or a disk fault: the file may be perfectly good, so it stays exactly where it is.
+        result.error = std::string("preference store ") + file.string() + " is " +
+                       (problem.status == OpenStatus::Busy ? "held by another program" : "not writable") +
+                       " (" + problem.message + ")";
+        return result;
+    }
+    if (!options.moveAsideDamaged) {
+        result.error = "preference store " + file.string() + " is damaged (" + problem.message + ")";
         return result;
     }
 
-    result.error = error;
     std::string moveError;
     std::optional<std::filesystem::path> aside = MoveAside(file, moveError);
     if (!aside) {
-        result.error = "preference store " + file.string() + " is unusable (" + error + ") and " + moveError;
-        Log::Error(TAG, result.error);
+        result.error = "preference store " + file.string() + " is damaged (" + problem.message + ") and " +
+                       moveError;
         return result;
     }
     result.recovered = true;
     result.movedAsidePath = aside->string();
 
-    std::string freshError;
-    std::unique_ptr<Impl> impl = attempt(freshError);
+    Problem freshProblem;
+    std::unique_ptr<Impl> impl = attemptWaiting(freshProblem);
     if (!impl) {
-        result.error = "preference store " + file.string() + " was unusable (" + error + "), moved it to " +
-                       result.movedAsidePath + ", and a fresh one cannot be created: " + freshError;
-        Log::Error(TAG, result.error);
+        result.status = freshProblem.status == OpenStatus::Damaged ? OpenStatus::Unwritable : freshProblem.status;
+        result.error = "preference store " + file.string() + " was damaged (" + problem.message +
+                       "), moved it to " + result.movedAsidePath +
+                       ", and a fresh one cannot be created: " + freshProblem.message;
         return result;
     }
-    Log::Warning(TAG, "preference store " + file.string() + " was unusable (" + error + "); moved it to " +
-                          result.movedAsidePath + " and started a fresh one");
+    result.status = OpenStatus::Recovered;
+    result.error = problem.message;
+    Log::Warning(TAG, "preference store " + file.string() + " was damaged (" + problem.message +
+                          "); moved it to " + result.movedAsidePath + " and started a fresh one");
     result.store.reset(new PreferenceStore(std::move(impl)));
     return result;
+}
+
+PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& file) {
+    return Open(file, OpenOptions{});
 }
 
 int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
@@ -339,11 +516,11 @@ int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
     return static_cast<int>(found->intValue);
 }
 
-void PreferenceStore::SetInt(std::string_view key, int value) {
+bool PreferenceStore::SetInt(std::string_view key, int value) {
     std::lock_guard lock(m_impl->mutex);
     sqlite3_stmt* stmt = m_impl->setInt;
     const bool bound = m_impl->BindText(stmt, 1, key) && sqlite3_bind_int64(stmt, 2, value) == SQLITE_OK;
-    m_impl->FinishWrite(stmt, bound, "write key", key);
+    return m_impl->FinishWrite(stmt, bound, "write key", key);
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
@@ -353,11 +530,11 @@ std::string PreferenceStore::GetString(std::string_view key, std::string_view de
     return std::move(found->text);
 }
 
-void PreferenceStore::SetString(std::string_view key, std::string_view value) {
+bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
     std::lock_guard lock(m_impl->mutex);
     sqlite3_stmt* stmt = m_impl->setString;
     const bool bound = m_impl->BindText(stmt, 1, key) && m_impl->BindText(stmt, 2, value);
-    m_impl->FinishWrite(stmt, bound, "write key", key);
+    return m_impl->FinishWrite(stmt, bound, "write key", key);
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const {
@@ -365,16 +542,85 @@ bool PreferenceStore::HasKey(std::string_view key) const {
     return m_impl->Find(key, false).has_value();
 }
 
-void PreferenceStore::DeleteKey(std::string_view key) {
+bool PreferenceStore::DeleteKey(std::string_view key) {
     std::lock_guard lock(m_impl->mutex);
     const bool bound = m_impl->BindText(m_impl->remove, 1, key);
-    m_impl->FinishWrite(m_impl->remove, bound, "delete key", key);
+    return m_impl->FinishWrite(m_impl->remove, bound, "delete key", key);
 }
 
-void PreferenceStore::DeleteAll() {
+bool PreferenceStore::DeleteAll() {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->FinishWrite(m_impl->removeAll, true, "delete all keys", "");
+    return m_impl->FinishWrite(m_impl->removeAll, true, "delete all keys", "");
 }
+
+bool PreferenceStore::BeginBatch() {
+    std::lock_guard lock(m_impl->mutex);
+    Impl& impl = *m_impl;
+    if (impl.batchDepth++ > 0) return !impl.batchFailed;
+    impl.batchFailed = false;
+    impl.batchError.clear();
+    if (impl.readOnly) {
+        impl.batchFailed = true;
+        return false;
+    }
+    // The write lock is taken at once, so no write of the batch can fail on another program's lock.
+    std::string error;
+    if (impl.Run("BEGIN IMMEDIATE", error)) return true;
+    if (impl.Run("BEGIN IMMEDIATE", error)) return true;
+    impl.batchFailed = true;  // reported once, when the batch is committed
+    impl.batchError = impl.Describe("begin a batch", "", error);
+    return false;
+}
+
+bool PreferenceStore::CommitBatch() {
+    std::lock_guard lock(m_impl->mutex);
+    Impl& impl = *m_impl;
+    if (impl.batchDepth == 0) return false;
+    if (--impl.batchDepth > 0) return !impl.batchFailed;
+    ++impl.revision;
+    if (impl.batchFailed) {
+        impl.batchFailed = false;
+        impl.EndTransaction();
+        impl.RecordFailure(impl.batchError.empty() ? impl.Describe("store a batch", "", "part of it was given up")
+                                                   : impl.batchError);
+        return false;
+    }
+    std::string error;
+    if (impl.Run("COMMIT", error)) return true;
+    impl.EndTransaction();
+    impl.RecordFailure(impl.Describe("store a batch", "", error));
+    return false;
+}
+
+void PreferenceStore::RollbackBatch() {
+    std::lock_guard lock(m_impl->mutex);
+    Impl& impl = *m_impl;
+    if (impl.batchDepth == 0) return;
+    ++impl.revision;
+    if (--impl.batchDepth > 0) {
+        impl.batchFailed = true;  // an inner batch given up takes the whole batch with it
+        return;
+    }
+    impl.batchFailed = false;
+    impl.EndTransaction();
+}
+
+bool PreferenceStore::InBatch() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->batchDepth > 0;
+}
+
+uint64_t PreferenceStore::FailedWrites() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->failedWrites;
+}
+
+std::string PreferenceStore::LastWriteError() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->lastWriteError;
+}
+
+bool PreferenceStore::IsReadOnly() const { return m_impl->readOnly; }
 
 std::vector<PreferenceStore::Entry> PreferenceStore::Entries() const {
     std::lock_guard lock(m_impl->mutex);
@@ -446,8 +692,9 @@ int Prefs::GetInt(std::string_view key, int defaultValue) {
     return store ? store->GetInt(key, defaultValue) : defaultValue;
 }
 
-void Prefs::SetInt(std::string_view key, int value) {
-    if (PreferenceStore* store = StoreForWrite()) store->SetInt(key, value);
+bool Prefs::SetInt(std::string_view key, int value) {
+    PreferenceStore* store = StoreForWrite();
+    return store && store->SetInt(key, value);
 }
 
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
@@ -455,8 +702,9 @@ std::string Prefs::GetString(std::string_view key, std::string_view defaultValue
     return store ? store->GetString(key, defaultValue) : std::string(defaultValue);
 }
 
-void Prefs::SetString(std::string_view key, std::string_view value) {
-    if (PreferenceStore* store = StoreForWrite()) store->SetString(key, value);
+bool Prefs::SetString(std::string_view key, std::string_view value) {
+    PreferenceStore* store = StoreForWrite();
+    return store && store->SetString(key, value);
 }
 
 bool Prefs::HasKey(std::string_view key) {
@@ -464,12 +712,31 @@ bool Prefs::HasKey(std::string_view key) {
     return store && store->HasKey(key);
 }
 
-void Prefs::DeleteKey(std::string_view key) {
-    if (PreferenceStore* store = StoreForWrite()) store->DeleteKey(key);
+bool Prefs::DeleteKey(std::string_view key) {
+    PreferenceStore* store = StoreForWrite();
+    return store && store->DeleteKey(key);
 }
 
-void Prefs::DeleteAll() {
-    if (PreferenceStore* store = StoreForWrite()) store->DeleteAll();
+bool Prefs::DeleteAll() {
+    PreferenceStore* store = StoreForWrite();
+    return store && store->DeleteAll();
+}
+
+PrefsBatch::PrefsBatch() : m_store(g_installed.load()) {
+    if (m_store) {
+        m_store->BeginBatch();
+        m_open = true;
+    }
+}
+
+PrefsBatch::~PrefsBatch() {
+    if (m_open) m_store->RollbackBatch();
+}
+
+bool PrefsBatch::Commit() {
+    if (!m_open) return false;
+    m_open = false;
+    return m_store->CommitBatch();
 }
 
 }  // namespace engine

@@ -109,12 +109,18 @@ void UserData::IncreaseBossLevelIndex() {
     Set(key.c_str(), Plus(Get(key.c_str()), 1));
 }
 
-std::string UserData::BookWin(int levelsOnMap) {
-    IncreaseUnlockSkinCount();
-    IncreaseMapLevelIndex();                   // the map the level was played on, whatever its kind
-    std::string levelId = GetFlurryLevelID();  // read before the counters move, so it names this level
-    if (NextLevelIndex() >= levelsOnMap) NextMapID();
-    return levelId;
+UserData::WinBooking UserData::BookWin(int levelsOnMap) {
+    constexpr int ATTEMPTS = 2;
+    WinBooking booking;
+    for (int attempt = 0; attempt < ATTEMPTS && !booking.saved; ++attempt) {
+        engine::PrefsBatch batch;
+        IncreaseUnlockSkinCount();
+        IncreaseMapLevelIndex();                // the map the level was played on, whatever its kind
+        booking.levelId = GetFlurryLevelID();  // read before the counters move, so it names this level
+        if (NextLevelIndex() >= levelsOnMap) NextMapID();
+        booking.saved = batch.Commit();  // a failed batch left every key as it was: the retry starts over
+    }
+    return booking;
 }
 
 std::string UserData::GetFlurryLevelID() { return Tav::Format(LEVEL_PREFIX2, NextNumber(GetLastLevel())); }

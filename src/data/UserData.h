@@ -61,9 +61,14 @@ public:
     static int GetMapBossIndex();           // MAP_BOSS of the current map
     static void IncreaseBossLevelIndex();   // MAP_BOSS of the current map + 1
 
+    struct WinBooking {
+        std::string levelId;  // the id of the level just won
+        bool saved = false;   // every key of the booking is in the store; otherwise none of them is
+    };
     // Books a won level in the fixed order: skin counter, map wins, level id read, level + 1, and the next
-    // map once levelsOnMap levels of the current one are done. Gives the id of the level just won.
-    static std::string BookWin(int levelsOnMap);
+    // map once levelsOnMap levels of the current one are done. The keys are committed together, so a
+    // crash or a failing disk never leaves a half-booked win; a failed commit is tried once more.
+    static WinBooking BookWin(int levelsOnMap);
 
     // Level ids for analytics and the social network, from LAST_LEVEL at the moment of the call.
     static std::string GetFlurryLevelID();  // "Level 12" for 11 levels won

@@ -115,9 +115,11 @@ void LevelManager::EndGame(bool isWin) {
     m_stateTimer = 0;
     m_isGameFinished = true;
     m_isWin = isWin;
+    m_isWinSaved = false;
     if (isWin) {
-        const std::string levelId = UserData::BookWin(Randomizer::GetLevelNumber(Randomizer::CURRENT));
-        if (s_hooks.logLevel) s_hooks.logLevel(levelId);
+        const UserData::WinBooking booking = UserData::BookWin(Randomizer::GetLevelNumber(Randomizer::CURRENT));
+        m_isWinSaved = booking.saved;
+        if (s_hooks.logLevel) s_hooks.logLevel(booking.levelId);
         if (CombineEffect* effect = m_winEffect.Get()) effect->Play();
         Tav::TavAudioManager::Play(Tav::SOUND_WIN, 1, 0, false);
     }

@@ -75,6 +75,7 @@ public:
     bool m_isGameStarted = false;                      // play has started
     bool m_isGameFinished = false;                     // the level has ended
     bool m_isWin = false;                              // outcome, once finished
+    bool m_isWinSaved = false;  // a win's progress reached the store (a failing disk can refuse it)
     float m_stateTimer = 0;                            // since play started, then since the end, s
     engine::Ref<CameraFollow> m_cameraHandler;         // the camera rig
     engine::Transform* m_ingameView = nullptr;         // camera anchor during play (scene-set)

@@ -10,10 +10,12 @@
 #include "services/TavAdsHandler.h"
 #include "startup/TavGameLoader.h"
 #include "text/LocalizerTags.h"
+#include "text/TavLocalizer.h"
 #include "ui/UIBonus.h"
 #include "ui/UIHandler.h"
 #include "ui/UIHome.h"
 #include "ui/UIResultPages.h"
+#include "ui/UITavMessageBox.h"
 #include "ui/UITavRatePopup.h"
 #include "ui/UITextPopupMenu.h"
 #include "ui/UIWinNew.h"
@@ -110,4 +112,13 @@ void BuildLoadingScreen() {
     // The loading scene's camera clears to the background colour; the screen adds only its text.
     InterfaceBuild::MakeLabel(&screen->GetTransform(), "LoadingText", {0, -600}, {800, 120},
                               std::string(LocalizerTags::LOADING), 64);
+}
+
+bool ShowSaveProblem() {
+    UITavMessageBox* box = UITavMessageBox::Instance();
+    const theLocalizer* localizer = theLocalizer::I();
+    if (!box || !localizer) return false;
+    box->ShowMessage(localizer->GetText(LocalizerTags::SAVE_FAILED_TITLE), localizer->GetText(LocalizerTags::SAVE_FAILED),
+                     MB::OK, MB::INVALID, MB::INVALID, nullptr, "");
+    return true;
 }

@@ -10,3 +10,5 @@ class SceneObject;
 engine::SceneObject* BuildGameInterface();  // the interface root with every page; survives scene loads
 void BuildLoadingScreen();                  // the loading scene's own screen (not persistent)
 void DisconnectGameInterface();             // the level's and the services' calls into the pages, undone
+// Tells the player in a message box that progress cannot be saved; false when no box can show it.
+bool ShowSaveProblem();

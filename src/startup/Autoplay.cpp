@@ -386,10 +386,15 @@ void Autoplay::EndLevel(LevelManager& manager) {
     }
     std::fprintf(m_out, "level %d map %d %s tools %s targets %d frames %d haptics %d%s\n", m_levelNumber,
                  m_map, m_kind.c_str(), m_tools.c_str(), removed, m_frames, engine::Haptics::TotalCount(),
-                 manager.m_isWin ? "" : " lost");
+                 manager.m_isWin ? (manager.m_isWinSaved ? "" : " not saved") : " lost");
     std::fflush(m_out);
     if (!manager.m_isWin) {
         Fail(STATUS_FAILED, "level " + std::to_string(m_levelNumber) + " was lost");
+        return;
+    }
+    if (!manager.m_isWinSaved) {
+        // A demo that went on would print wins nobody keeps.
+        Fail(STATUS_NOT_SAVED, "level " + std::to_string(m_levelNumber) + " was won but the progress could not be saved");
         return;
     }
     if (++m_won >= m_levels) m_finished = true;

@@ -24,6 +24,7 @@ class Autoplay {
 public:
     static constexpr int STATUS_UNPLAYABLE = 3;        // a level needs a tool the bot cannot play yet
     static constexpr int STATUS_FAILED = 4;            // a level was lost, got stuck or never started
+    static constexpr int STATUS_NOT_SAVED = 5;         // a level was won but the store refused its progress
     static constexpr int MAX_LEVEL_FRAMES = 60 * 180;  // a level still running after this is stuck
     static constexpr int MAX_WAIT_FRAMES = 60 * 30;    // longest wait for the next level to start
     static constexpr float MAX_STEP = 30;              // longest finger move in one frame, pixels

@@ -59,6 +59,25 @@ bool LevelInPlay() {
     return level && level->m_isGameStarted && !level->m_isGameFinished;
 }
 
+// Tells the player once per run that the store refused a write; the store keeps trying with every write.
+class SaveWatch {
+public:
+    SaveWatch(std::filesystem::path folder, bool windowed) : m_folder(std::move(folder)), m_windowed(windowed) {}
+
+    void Check(const engine::PreferenceStore& store) {
+        if (m_told || store.FailedWrites() == 0) return;
+        m_told = true;
+        std::fprintf(stderr, "snubble: progress cannot be saved in '%s': %s; the game keeps trying\n",
+                     m_folder.string().c_str(), store.LastWriteError().c_str());
+        if (m_windowed) ShowSaveProblem();
+    }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_windowed;
+    bool m_told = false;
+};
+
 }  // namespace
 
 void RegisterGameScenes() {
@@ -76,10 +95,11 @@ int RunGame(const GameOptions& options) {
     }
     engine::DataFolder::Set(prepared.path);
 
-    // The store is opened before anything else runs, so its file exists after any run.
+    // The store is opened before anything else runs, so its file exists after any run. A store that is
+    // busy or on a full or read-only disk stops the game as it is: playing on would lose the progress.
     engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(prepared.path / "prefs.db");
     if (!opened.store) {
-        std::fprintf(stderr, "snubble: cannot create the preference store in '%s': %s\n",
+        std::fprintf(stderr, "snubble: cannot open the saved progress in '%s': %s; nothing was changed\n",
                      prepared.path.string().c_str(), opened.error.c_str());
         return 1;
     }
@@ -143,6 +163,7 @@ int RunGame(const GameOptions& options) {
         const bool paced = !options.frames.has_value() && (window != nullptr || !bot);
         auto next = std::chrono::steady_clock::now();
         bool appPaused = false;  // the window is minimised
+        SaveWatch saveWatch(prepared.path, window != nullptr);
         for (int64_t frame = 0; !g_stopRequested && !engine.QuitRequested(); ++frame) {
             if (options.frames && frame >= *options.frames) {
                 if (bot)
@@ -168,6 +189,7 @@ int RunGame(const GameOptions& options) {
             }
             if (bot) bot->BeforeFrame();
             engine.RunFrame(FRAME);
+            saveWatch.Check(*opened.store);
             if (window) {
                 // Read back before the swap: afterwards the back buffer's contents are undefined.
                 if (window->TakeScreenshotRequest())

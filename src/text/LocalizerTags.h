@@ -88,6 +88,10 @@ inline constexpr std::string_view CLOSE = "CLOSE";                  // cross-pro
 // In-play overlay
 inline constexpr std::string_view GIVE_UP = "GIVE_UP";  // ends the level as lost
 
+// Saved progress.
+inline constexpr std::string_view SAVE_FAILED_TITLE = "SAVE_FAILED_TITLE";  // the store refused a write
+inline constexpr std::string_view SAVE_FAILED = "SAVE_FAILED";              // what that means for the player
+
 // Every tag above, for the check that both tables hold each one. Add new tags here as well.
 inline constexpr std::array ALL = {
     MB_YES,
@@ -149,6 +153,8 @@ inline constexpr std::array ALL = {
     FREE,
     CLOSE,
     GIVE_UP,
+    SAVE_FAILED_TITLE,
+    SAVE_FAILED,
 };
 
 }  // namespace LocalizerTags

@@ -1,5 +1,6 @@
 #include "data/UserData.h"
 
+#include "support/FaultyVfs.h"
 #include "support/RunProgram.h"
 
 #include <engine/device/Haptics.h>
@@ -88,7 +89,9 @@ TEST_F(UserDataTest, WinsAreBookedInTheFixedOrderAcrossTheEndOfAMap) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.moment);
         UserData::SetKeyGot();
-        EXPECT_EQ(UserData::BookWin(2), row.levelId);
+        const UserData::WinBooking booking = UserData::BookWin(2);
+        EXPECT_EQ(booking.levelId, row.levelId);
+        EXPECT_TRUE(booking.saved);
         ++wins;
         EXPECT_EQ(Stored("LAST_MAP", 0), row.lastMap);
         EXPECT_EQ(Stored("LEVEL_INDEX"), row.levelIndex);
@@ -99,6 +102,45 @@ TEST_F(UserDataTest, WinsAreBookedInTheFixedOrderAcrossTheEndOfAMap) {
         EXPECT_EQ(Stored("KEY_GOT"), 0);
     }
     EXPECT_FALSE(engine::Prefs::HasKey("MAP_NORMAL_0"));
+}
+
+// Wherever the disk gives out during a booking, the stored progress is the win entirely or not at all,
+// and the booking says which; the counters always agree with each other.
+TEST_F(UserDataTest, AWinIsNeverHalfBookedWhereverTheDiskGivesOut) {
+    testsupport::FaultyVfsScope disk;
+    engine::PreferenceStore::OpenOptions faulty;
+    faulty.vfs = testsupport::FaultyVfs::NAME;
+    bool sawUnsaved = false;
+    bool sawSaved = false;
+    for (int64_t allowed = 0; allowed < 60 && !sawSaved; ++allowed) {
+        SCOPED_TRACE("writes allowed " + std::to_string(allowed));
+        engine::Prefs::Install(nullptr);
+        m_store = engine::PreferenceStore::Open(m_folder.Path() / "prefs.db", faulty).store;
+        ASSERT_TRUE(m_store);
+        engine::Prefs::Install(m_store.get());
+        // The last level of the first map of two: the booking also moves to the next map.
+        UserData::SetLastMapID(0);
+        UserData::SetLevelIndex(1);
+        UserData::SetLastLevel(1);
+        engine::Prefs::SetInt("MAP_NORMAL_1", 1);
+        engine::Prefs::SetInt("UNLOCK_SKIN_UI_COUNT", 1);
+        UserData::SetKeyGot();
+
+        testsupport::FaultyVfs::FailWritesAfter(allowed);
+        const UserData::WinBooking booking = UserData::BookWin(2);
+        testsupport::FaultyVfs::Reset();
+        (booking.saved ? sawSaved : sawUnsaved) = true;
+        Reopen();
+        const int won = booking.saved ? 1 : 0;
+        EXPECT_EQ(Stored("LAST_LEVEL"), 1 + won);
+        EXPECT_EQ(Stored("MAP_NORMAL_1"), 1 + won);
+        EXPECT_EQ(Stored("UNLOCK_SKIN_UI_COUNT"), 1 + won);
+        EXPECT_EQ(Stored("LAST_MAP"), won);
+        EXPECT_EQ(Stored("LEVEL_INDEX"), booking.saved ? 0 : 1);
+        EXPECT_EQ(Stored("KEY_GOT"), booking.saved ? 0 : 1);
+    }
+    EXPECT_TRUE(sawUnsaved);
+    EXPECT_TRUE(sawSaved);
 }
 
 TEST_F(UserDataTest, LevelIdsNameTheLevelAfterTheLevelsWon) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "support/Checks.h"
+#include "support/FaultyVfs.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,8 +15,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <regex>
+#include <thread>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -494,6 +497,265 @@ TEST_F(PreferenceStoreTest, EveryAcknowledgedWriteSurvivesTheProcessBeingKilled)
     }
     EXPECT_TRUE(m_log.Warnings().empty());
     EXPECT_TRUE(m_log.Errors().empty());
+}
+
+// Another program's connection to the store that holds a lock until it is released.
+class LockHolder {
+public:
+    LockHolder(const fs::path& file, const char* sql) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &m_db), SQLITE_OK);
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+    }
+    ~LockHolder() { Release(); }
+    void Release() {
+        if (!m_db) return;
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+constexpr const char* HOLD_EXCLUSIVE =
+    "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM prefs;";
+constexpr const char* HOLD_WRITE = "BEGIN IMMEDIATE; INSERT OR REPLACE INTO prefs VALUES('other', 0, 1, NULL);";
+
+std::vector<std::string> MovedAside(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".corrupt-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+PreferenceStore::OpenOptions Through(const char* vfs, int lockWaitMs = 5000) {
+    PreferenceStore::OpenOptions options;
+    options.vfs = vfs;
+    options.lockWaitMs = lockWaitMs;
+    return options;
+}
+
+TEST_F(PreferenceStoreTest, AHealthyStoreOnATroubledDiskIsNeverMovedAsideOrReplaced) {
+    using Status = PreferenceStore::OpenStatus;
+    using Mode = testsupport::FaultyVfs::Mode;
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool locked;
+        Status status;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"full disk", Mode::DiskFull, false, Status::Unwritable, "not writable"},
+        {"read-only file", Mode::ReadOnlyFile, false, Status::Unwritable, "read-only"},
+        {"locked by another program", Mode::None, true, Status::Busy, "held by another program"},
+    };
+    testsupport::FaultyVfsScope disk;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = m_folder.Path() / c.name;
+        fs::create_directories(folder);
+        const fs::path file = folder / "prefs.db";
+        OpenClean(file)->SetInt("LAST_LEVEL", 29);
+        const std::string original = ReadBytes(file);
+        m_log.Clear();
+
+        {
+            std::optional<LockHolder> other;
+            if (c.locked) other.emplace(file, HOLD_EXCLUSIVE);
+            testsupport::FaultyVfs::SetMode(c.mode);
+            PreferenceStore::OpenResult opened = PreferenceStore::Open(file, Through(testsupport::FaultyVfs::NAME, 300));
+            testsupport::FaultyVfs::SetMode(Mode::None);
+            EXPECT_FALSE(opened.store);
+            EXPECT_EQ(opened.status, c.status) << opened.error;
+            EXPECT_FALSE(opened.recovered);
+            EXPECT_NE(opened.error.find(file.string()), std::string::npos) << opened.error;
+            EXPECT_NE(opened.error.find(c.cause), std::string::npos) << opened.error;
+        }
+        EXPECT_TRUE(MovedAside(folder).empty());
+        EXPECT_EQ(ReadBytes(file), original);
+        std::unique_ptr<PreferenceStore> again = OpenClean(file);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->GetInt("LAST_LEVEL"), 29);
+    }
+}
+
+TEST_F(PreferenceStoreTest, AStoreHeldBrieflyByAnotherProgramIsWaitedFor) {
+    OpenClean(DbPath())->SetInt("LAST_LEVEL", 7);
+    LockHolder other(DbPath(), HOLD_EXCLUSIVE);
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other.Release();
+    });
+    PreferenceStore::OpenResult opened = PreferenceStore::Open(DbPath());
+    release.join();
+    ASSERT_TRUE(opened.store) << opened.error;
+    EXPECT_EQ(opened.status, PreferenceStore::OpenStatus::Opened);
+    EXPECT_EQ(opened.store->GetInt("LAST_LEVEL"), 7);
+}
+
+TEST_F(PreferenceStoreTest, AnEmptyFileBesideALiveLogIsDamagedAndBothAreKept) {
+    std::string wal;
+    {
+        std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+        store->SetInt("LAST_LEVEL", 29);
+        wal = ReadBytes(DbPath().string() + "-wal");  // the store is open: its writes are still in the log
+    }
+    ASSERT_FALSE(wal.empty());
+    WriteBytes(DbPath(), "");
+    WriteBytes(DbPath().string() + "-wal", wal);
+
+    PreferenceStore::OpenOptions leave;
+    leave.moveAsideDamaged = false;
+    PreferenceStore::OpenResult reported = PreferenceStore::Open(DbPath(), leave);
+    EXPECT_FALSE(reported.store);
+    EXPECT_EQ(reported.status, PreferenceStore::OpenStatus::Damaged);
+    EXPECT_EQ(ReadBytes(DbPath().string() + "-wal"), wal);
+
+    PreferenceStore::OpenResult opened = PreferenceStore::Open(DbPath());
+    ASSERT_TRUE(opened.store) << opened.error;
+    EXPECT_EQ(opened.status, PreferenceStore::OpenStatus::Recovered);
+    EXPECT_NE(opened.error.find("write-ahead log"), std::string::npos) << opened.error;
+    EXPECT_EQ(ReadBytes(opened.movedAsidePath), "");
+    EXPECT_EQ(ReadBytes(opened.movedAsidePath + "-wal"), wal);
+    EXPECT_FALSE(opened.store->HasKey("LAST_LEVEL"));
+}
+
+TEST_F(PreferenceStoreTest, AnInspectionNeitherCreatesNorRepairsNorWrites) {
+    PreferenceStore::OpenOptions inspect;
+    inspect.readOnly = true;
+    inspect.moveAsideDamaged = false;
+    EXPECT_EQ(PreferenceStore::Open(DbPath(), inspect).status, PreferenceStore::OpenStatus::Missing);
+    EXPECT_FALSE(fs::exists(DbPath()));
+
+    WriteBytes(DbPath(), "volume=3\n");
+    PreferenceStore::OpenResult damaged = PreferenceStore::Open(DbPath(), inspect);
+    EXPECT_EQ(damaged.status, PreferenceStore::OpenStatus::Damaged);
+    EXPECT_EQ(ReadBytes(DbPath()), "volume=3\n");
+    EXPECT_TRUE(MovedAside(m_folder.Path()).empty());
+
+    fs::remove(DbPath());
+    OpenClean(DbPath())->SetInt("LAST_LEVEL", 3);
+    const std::string original = ReadBytes(DbPath());
+    PreferenceStore::OpenResult opened = PreferenceStore::Open(DbPath(), inspect);
+    ASSERT_TRUE(opened.store) << opened.error;
+    EXPECT_EQ(opened.store->GetInt("LAST_LEVEL"), 3);
+    m_log.Clear();
+    EXPECT_FALSE(opened.store->SetInt("LAST_LEVEL", 4));
+    EXPECT_EQ(opened.store->FailedWrites(), 1u);
+    opened.store.reset();
+    EXPECT_EQ(ReadBytes(DbPath()), original);
+}
+
+TEST_F(PreferenceStoreTest, AWriteTheDiskRefusesIsRetriedAndThenReportedNeverSilent) {
+    testsupport::FaultyVfsScope disk;
+    PreferenceStore::OpenResult opened = PreferenceStore::Open(DbPath(), Through(testsupport::FaultyVfs::NAME));
+    ASSERT_TRUE(opened.store) << opened.error;
+    PreferenceStore& store = *opened.store;
+    ASSERT_TRUE(store.SetInt("LAST_LEVEL", 1));
+    m_log.Clear();
+
+    testsupport::FaultyVfs::SetMode(testsupport::FaultyVfs::Mode::DiskFull);
+    EXPECT_FALSE(store.SetInt("LAST_LEVEL", 2));
+    EXPECT_FALSE(store.SetString("LAST_DAY", "monday"));
+    testsupport::FaultyVfs::SetMode(testsupport::FaultyVfs::Mode::None);
+    EXPECT_EQ(store.FailedWrites(), 2u);
+    EXPECT_NE(store.LastWriteError().find("LAST_DAY"), std::string::npos) << store.LastWriteError();
+    ASSERT_EQ(m_log.Errors().size(), 2u);  // one line per write not kept, not one per attempt
+
+    // The next write finds the disk in order again.
+    EXPECT_TRUE(store.SetInt("LAST_LEVEL", 3));
+    EXPECT_EQ(store.GetInt("LAST_LEVEL"), 3);
+
+    // A lock held shorter than the write's wait costs a wait, not the write; one held longer fails it.
+    {
+        LockHolder other(DbPath(), HOLD_WRITE);
+        std::thread release([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.Release();
+        });
+        EXPECT_TRUE(store.SetInt("LAST_LEVEL", 4));
+        release.join();
+    }
+    {
+        LockHolder other(DbPath(), HOLD_WRITE);
+        EXPECT_FALSE(store.SetInt("LAST_LEVEL", 5));
+        EXPECT_NE(store.LastWriteError().find("locked"), std::string::npos) << store.LastWriteError();
+    }
+    EXPECT_EQ(store.GetInt("LAST_LEVEL"), 4);
+}
+
+TEST_F(PreferenceStoreTest, ABatchIsStoredWholeOrNotAtAllWhereverTheDiskFails) {
+    testsupport::FaultyVfsScope disk;
+    const char* keys[] = {"UNLOCK_SKIN_UI_COUNT", "MAP_NORMAL_1", "LEVEL_INDEX", "LAST_LEVEL", "KEY_GOT", "LAST_MAP"};
+    bool sawFailure = false;
+    bool sawSuccess = false;
+    for (int64_t allowed = 0; allowed < 40 && !sawSuccess; ++allowed) {
+        SCOPED_TRACE("writes allowed " + std::to_string(allowed));
+        fs::remove(DbPath());
+        {
+            std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+            for (const char* key : keys) store->SetInt(key, 1);
+        }
+        {
+            PreferenceStore::OpenResult opened =
+                PreferenceStore::Open(DbPath(), Through(testsupport::FaultyVfs::NAME));
+            ASSERT_TRUE(opened.store) << opened.error;
+            testsupport::FaultyVfs::FailWritesAfter(allowed);
+            opened.store->BeginBatch();
+            for (const char* key : keys) opened.store->SetInt(key, 2);
+            const bool stored = opened.store->CommitBatch();
+            testsupport::FaultyVfs::Reset();
+            (stored ? sawSuccess : sawFailure) = true;
+            EXPECT_EQ(opened.store->FailedWrites(), stored ? 0u : 1u);
+        }
+        std::unique_ptr<PreferenceStore> store = OpenClean(DbPath());
+        const int first = store->GetInt(keys[0]);
+        for (const char* key : keys) EXPECT_EQ(store->GetInt(key), first) << key;
+    }
+    EXPECT_TRUE(sawFailure);
+    EXPECT_TRUE(sawSuccess);
+}
+
+TEST_F(PreferenceStoreTest, ABatchGivenUpOrLeftUncommittedStoresNothing) {
+    std::unique_ptr<PreferenceStore> owned = OpenClean(DbPath());
+    PreferenceStore& store = *owned;
+    Prefs::Install(&store);
+    store.SetInt("a", 1);
+    {
+        engine::PrefsBatch batch;
+        Prefs::SetInt("a", 2);
+        EXPECT_EQ(Prefs::GetInt("a"), 2);  // a batch reads its own writes
+    }
+    EXPECT_EQ(store.GetInt("a"), 1);
+
+    // An inner batch given up takes the outer one with it; nothing after it is written.
+    store.BeginBatch();
+    store.SetInt("a", 3);
+    store.BeginBatch();
+    store.RollbackBatch();
+    EXPECT_FALSE(store.SetInt("b", 1));
+    EXPECT_FALSE(store.CommitBatch());
+    EXPECT_FALSE(store.InBatch());
+    EXPECT_EQ(store.GetInt("a"), 1);
+    EXPECT_FALSE(store.HasKey("b"));
+
+    {
+        engine::PrefsBatch batch;
+        Prefs::SetInt("a", 4);
+        Prefs::SetInt("b", 4);
+        EXPECT_TRUE(batch.Commit());
+    }
+    Prefs::Install(nullptr);
+    owned.reset();
+    std::unique_ptr<PreferenceStore> reopened = OpenClean(DbPath());
+    EXPECT_EQ(reopened->GetInt("a"), 4);
+    EXPECT_EQ(reopened->GetInt("b"), 4);
 }
 
 }  // namespace
