@@ -1,6 +1,8 @@
 // The cost of one preference write against the cost of the bare SQLite upsert it is built on.
 // Both write one row of the same table, in WAL mode with synchronous=NORMAL; the ratio should be near 1.
+// Also a won level booked as one batch against the same steps committed key by key.
 
+#include "data/UserData.h"
 #include "engine/storage/PreferenceStore.h"
 
 #include <benchmark/benchmark.h>
@@ -81,3 +83,36 @@ void BM_BareSqliteUpsert(benchmark::State& state) {
 BENCHMARK(BM_BareSqliteUpsert);
 
 }  // namespace
+
+// A won level's bookkeeping on a map of a few levels, as the level controller books it: one batch.
+void BM_BookWinAsOneBatch(benchmark::State& state) {
+    BenchFolder folder;
+    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(folder.Path() / "prefs.db");
+    if (!opened.store) {
+        state.SkipWithError(opened.error.c_str());
+        return;
+    }
+    engine::Prefs::Install(opened.store.get());
+    for (auto _ : state) benchmark::DoNotOptimize(UserData::BookWin(3));
+    engine::Prefs::Install(nullptr);
+}
+BENCHMARK(BM_BookWinAsOneBatch);
+
+// The same steps with every key committed on its own, as they were before batches.
+void BM_BookWinKeyByKey(benchmark::State& state) {
+    BenchFolder folder;
+    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(folder.Path() / "prefs.db");
+    if (!opened.store) {
+        state.SkipWithError(opened.error.c_str());
+        return;
+    }
+    engine::Prefs::Install(opened.store.get());
+    for (auto _ : state) {
+        UserData::IncreaseUnlockSkinCount();
+        UserData::IncreaseMapLevelIndex();
+        benchmark::DoNotOptimize(UserData::GetFlurryLevelID());
+        if (UserData::NextLevelIndex() >= 3) UserData::NextMapID();
+    }
+    engine::Prefs::Install(nullptr);
+}
+BENCHMARK(BM_BookWinKeyByKey);

@@ -1,9 +1,13 @@
 #include "startup/Autoplay.h"
 
 #include "data/UserData.h"
+#include "scenes/GameInterface.h"
+#include "startup/GameApp.h"
+#include "support/FaultyVfs.h"
 #include "support/EngineFixture.h"
 #include "support/RunProgram.h"
 
+#include <engine/core/Engine.h>
 #include <engine/storage/PreferenceStore.h>
 
 #include <gtest/gtest.h>
@@ -175,4 +179,57 @@ TEST(Autoplay, GivesUpWhenNoLevelEverStarts) {
     EXPECT_TRUE(bot.Finished());
     EXPECT_EQ(bot.ExitStatus(), Autoplay::STATUS_FAILED);
     EXPECT_EQ(bot.LevelsWon(), 0);
+}
+
+// The disk fills up while a level is played: the win is not kept, and the bot says so and stops with its
+// own status instead of printing wins nobody has.
+TEST(Autoplay, AWinTheStoreRefusesEndsTheRunAsNotSaved) {
+    testsupport::FaultyVfsScope disk;
+    TempDir dir;
+    engine::PreferenceStore::OpenOptions faulty;
+    faulty.vfs = testsupport::FaultyVfs::NAME;
+    std::unique_ptr<engine::PreferenceStore> store =
+        engine::PreferenceStore::Open(dir.Path() / "prefs.db", faulty).store;
+    ASSERT_TRUE(store);
+    engine::Prefs::Install(store.get());
+    UserData::Init();
+    {
+        engine::Engine engine;
+        engine::ScriptedInput pointer;
+        engine.SetInputSource(&pointer);
+        std::FILE* log = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+        Autoplay bot(pointer, 3, log);
+        RegisterGameScenes();
+        engine::SceneManager::LoadScene(FIRST_SCENE);
+        bool filled = false;
+        for (int frame = 0; frame < 60 * 120 && !bot.Finished(); ++frame) {
+            if (!filled && bot.LevelsWon() == 1) {
+                testsupport::FaultyVfs::SetMode(testsupport::FaultyVfs::Mode::DiskFull);
+                filled = true;
+            }
+            bot.BeforeFrame();
+            engine.RunFrame(testsupport::FRAME);
+        }
+        testsupport::FaultyVfs::Reset();
+        DisconnectGameInterface();
+        std::rewind(log);
+        std::string output;
+        for (int c; (c = std::fgetc(log)) != EOF;) output += static_cast<char>(c);
+        std::fclose(log);
+        EXPECT_TRUE(bot.Finished());
+        EXPECT_EQ(bot.ExitStatus(), Autoplay::STATUS_NOT_SAVED) << output;
+        EXPECT_EQ(bot.LevelsWon(), 1) << output;
+        const std::vector<std::string> levels = Lines(output, "level ");
+        ASSERT_EQ(levels.size(), 2u) << output;
+        EXPECT_EQ(levels[0].find("not saved"), std::string::npos);
+        EXPECT_NE(levels[1].find(" not saved"), std::string::npos);
+    }
+    EXPECT_GT(store->FailedWrites(), 0u);
+    engine::Prefs::Install(nullptr);
+    UserData::ResetCache();
+    store.reset();
+    std::unique_ptr<engine::PreferenceStore> kept = OpenStore(dir);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetInt(UserData::LAST_LEVEL, -1), 1);
 }

@@ -5,6 +5,7 @@
 #include <engine/storage/PreferenceStore.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <cstdint>
@@ -123,6 +124,35 @@ TEST(SnubbleProgram, ACorruptPreferenceFileIsMovedAsideAndTheGameGoesOn) {
     }
     EXPECT_EQ(asides, 1);
     EXPECT_NE(run.output.find("Prefs"), std::string::npos) << "one clear line says what happened";
+}
+
+// Another program holding the store is not damage: the game waits for it, then stops with one line naming
+// the folder and the cause, and leaves the progress exactly where it was.
+TEST(SnubbleProgram, AStoreHeldByAnotherProgramStopsTheGameAndIsNeverMovedAside) {
+    TempDir dir;
+    {
+        auto store = engine::PreferenceStore::Open(dir.Path() / "prefs.db").store;
+        ASSERT_TRUE(store);
+        store->SetInt("LAST_LEVEL", 29);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.Path() / "prefs.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM prefs;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const testsupport::ProgramRun run = RunSnubble("--headless --frames 5 --data-dir " + dir.Path().string());
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_NE(run.output.find(dir.Path().string()), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("held by another program"), std::string::npos) << run.output;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
+    auto store = engine::PreferenceStore::Open(dir.Path() / "prefs.db").store;
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("LAST_LEVEL"), 29);
 }
 
 // The game's sounds reach a real audio device: a level played in a window is heard on SDL's disk device,
