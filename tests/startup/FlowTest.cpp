@@ -13,6 +13,8 @@
 #include "support/RunProgram.h"
 #include "ui/UIHandler.h"
 #include "ui/UIResultPages.h"
+#include "text/TavLocalizer.h"
+#include "ui/UITavMessageBox.h"
 #include "ui/UITavRatePopup.h"
 
 #include <engine/core/Engine.h>
@@ -129,3 +131,15 @@ TEST_F(FlowTest, TheRatingPromptStopsTheClockUntilItIsAnswered) {
 }
 
 }  // namespace
+
+TEST_F(FlowTest, APlayerWhoseProgressCannotBeSavedIsToldInAMessageBox) {
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
+    ASSERT_TRUE(ShowSaveProblem());
+    Frames(2);
+    UITavMessageBox* box = UITavMessageBox::Instance();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->Object().ActiveInHierarchy());
+    const theLocalizer* localizer = theLocalizer::I();
+    EXPECT_EQ(box->m_titleText->GetText(), localizer->GetText("SAVE_FAILED_TITLE"));
+    EXPECT_EQ(box->m_messageText->GetText(), localizer->GetText("SAVE_FAILED"));
+}
