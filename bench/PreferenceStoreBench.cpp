@@ -84,35 +84,37 @@ BENCHMARK(BM_BareSqliteUpsert);
 
 }  // namespace
 
+// A fresh store installed for the game's preference calls while it lives; an error when none opens.
+class InstalledStore {
+public:
+    InstalledStore() : m_opened(engine::PreferenceStore::Open(m_folder.Path() / "prefs.db")) {
+        engine::Prefs::Install(m_opened.store.get());
+    }
+    ~InstalledStore() { engine::Prefs::Install(nullptr); }
+    const std::string* Error() const { return m_opened.store ? nullptr : &m_opened.error; }
+
+private:
+    BenchFolder m_folder;
+    engine::PreferenceStore::OpenResult m_opened;
+};
+
 // A won level's bookkeeping on a map of a few levels, as the level controller books it: one batch.
 void BM_BookWinAsOneBatch(benchmark::State& state) {
-    BenchFolder folder;
-    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(folder.Path() / "prefs.db");
-    if (!opened.store) {
-        state.SkipWithError(opened.error.c_str());
-        return;
-    }
-    engine::Prefs::Install(opened.store.get());
+    InstalledStore store;
+    if (const std::string* error = store.Error()) return state.SkipWithError(error->c_str());
     for (auto _ : state) benchmark::DoNotOptimize(UserData::BookWin(3));
-    engine::Prefs::Install(nullptr);
 }
 BENCHMARK(BM_BookWinAsOneBatch);
 
 // The same steps with every key committed on its own, as they were before batches.
 void BM_BookWinKeyByKey(benchmark::State& state) {
-    BenchFolder folder;
-    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(folder.Path() / "prefs.db");
-    if (!opened.store) {
-        state.SkipWithError(opened.error.c_str());
-        return;
-    }
-    engine::Prefs::Install(opened.store.get());
+    InstalledStore store;
+    if (const std::string* error = store.Error()) return state.SkipWithError(error->c_str());
     for (auto _ : state) {
         UserData::IncreaseUnlockSkinCount();
         UserData::IncreaseMapLevelIndex();
         benchmark::DoNotOptimize(UserData::GetFlurryLevelID());
         if (UserData::NextLevelIndex() >= 3) UserData::NextMapID();
     }
-    engine::Prefs::Install(nullptr);
 }
 BENCHMARK(BM_BookWinKeyByKey);
