@@ -37,10 +37,6 @@ size_t Utf8SequenceLength(std::string_view text, size_t at) {
     return length;
 }
 
-}  // namespace
-
-namespace {
-
 // Writes text with its control characters, bad bytes and backslashes escaped; quotes too when asked.
 std::string Escape(std::string_view text, bool escapeQuotes) {
     static const char* const HEX = "0123456789abcdef";
