@@ -27,7 +27,7 @@ int RunCipherCommand(ToolContext& context) {
             return BadInput(context,
                             "cipher decrypt: the text cannot be deciphered with the password setting");
         }
-        context.out << plainText << "\n";
+        WriteValue(context, plainText);
         return TOOL_OK;
     }
     return BadInput(context, "usage: cipher encrypt TEXT | cipher decrypt TEXT");

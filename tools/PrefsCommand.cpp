@@ -1,6 +1,7 @@
 // snubble-tool prefs: reads and edits the game's preference store in the data folder.
 //   dump                 every key, sorted bytewise: "KEY" int N  or  "KEY" string "TEXT"
-//   get KEY              the same line for one key; an absent key is bad input
+//   get KEY              the bare value, for scripts: an int as its decimal, a string as its bytes (escaped
+//                        on a terminal); an absent key is bad input
 //   set-int KEY N        N a whole number that fits 32 bits
 //   set-string KEY TEXT  TEXT stored byte for byte
 //   delete KEY           an absent key is bad input
@@ -91,7 +92,11 @@ int RunPrefsCommand(ToolContext& context) {
     if (action == "get") {
         const std::optional<engine::PreferenceStore::Entry> entry = FindEntry(*store, key);
         if (!entry) return BadInput(context, "prefs get: no key " + QuoteText(key));
-        context.out << EntryLine(*entry) << '\n';
+        if (entry->kind == engine::PreferenceStore::Kind::Int) {
+            context.out << std::to_string(entry->intValue) << '\n';
+        } else {
+            WriteValue(context, entry->stringValue);
+        }
         return TOOL_OK;
     }
     if (action == "delete") {

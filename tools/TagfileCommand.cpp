@@ -20,7 +20,7 @@ std::string Indent(size_t depth) { return std::string(4 * std::min<size_t>(depth
 // Block headers print as NAME "attribute", lines as "NAME" "arg"…, each block's body between { and }.
 void PrintTree(const TagDir& root, std::ostream& out) {
     const auto header = [&out](const TagDir& dir, size_t depth) {
-        out << Indent(depth) << dir.m_name;
+        out << Indent(depth) << EscapeControls(dir.m_name);
         if (dir.m_attribute) out << ' ' << QuoteText(*dir.m_attribute);
         out << '\n' << Indent(depth) << "{\n";
     };
@@ -57,17 +57,18 @@ int RunTagfileCommand(ToolContext& context) {
     const std::string& fileName = context.args[1];
     std::error_code error;
     if (!std::filesystem::is_regular_file(fileName, error))
-        return BadInput(context, "cannot read " + fileName + ": no such file");
+        return BadInput(context, "cannot read " + EscapeControls(fileName) + ": no such file");
     std::ifstream in(fileName, std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
-    if (!in || in.bad()) return BadInput(context, "cannot read " + fileName);
+    if (!in || in.bad()) return BadInput(context, "cannot read " + EscapeControls(fileName));
 
     TagFile file;
     if (file.LoadFromData(text.view())) {
-        return BadInput(context, fileName + ":" + std::to_string(file.GetFailLine()) +
-                                     ": the text could not be read; parsing stopped at line " +
-                                     std::to_string(file.GetFailLine()) + " (" + file.GetFailReason() + ")");
+        return BadInput(context, EscapeControls(fileName + ":" + std::to_string(file.GetFailLine()) +
+                                                ": the text could not be read; parsing stopped at line " +
+                                                std::to_string(file.GetFailLine()) + " (" +
+                                                file.GetFailReason() + ")"));
     }
     PrintTree(file.m_root, context.out);
     return TOOL_OK;

@@ -4,6 +4,9 @@
 
 #include <engine/storage/DataFolder.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 // Length of the well-formed UTF-8 sequence starting at text[at], or 0 when the bytes there are not one.
@@ -34,40 +37,69 @@ size_t Utf8SequenceLength(std::string_view text, size_t at) {
     return length;
 }
 
-}  // namespace
-
-std::string QuoteText(std::string_view text) {
+// Writes text with its control characters, bad bytes and backslashes escaped; quotes too when asked.
+std::string Escape(std::string_view text, bool escapeQuotes) {
     static const char* const HEX = "0123456789abcdef";
-    std::string quoted = "\"";
+    std::string escaped;
+    const auto hexByte = [&escaped](unsigned char code) {
+        escaped += "\\x";
+        escaped += HEX[code >> 4];
+        escaped += HEX[code & 15];
+    };
     for (size_t at = 0; at < text.size();) {
         const char c = text[at];
         const auto code = static_cast<unsigned char>(c);
         if (code >= 0x80) {
             if (const size_t length = Utf8SequenceLength(text, at)) {
-                quoted.append(text.substr(at, length));
+                // U+0080 to U+009F are the C1 controls (a terminal may take U+009B as the start of a
+                // command): their two bytes are written escaped like any other control character.
+                const bool c1 = code == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+                if (c1) {
+                    hexByte(code);
+                    hexByte(static_cast<unsigned char>(text[at + 1]));
+                } else {
+                    escaped.append(text.substr(at, length));
+                }
                 at += length;
                 continue;
             }
         }
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
+        if ((c == '"' && escapeQuotes) || c == '\\') {
+            escaped += '\\';
+            escaped += c;
         } else if (c == '\n') {
-            quoted += "\\n";
+            escaped += "\\n";
         } else if (c == '\r') {
-            quoted += "\\r";
+            escaped += "\\r";
         } else if (c == '\t') {
-            quoted += "\\t";
+            escaped += "\\t";
         } else if (code < 0x20 || code >= 0x7f) {
-            quoted += "\\x";
-            quoted += HEX[code >> 4];
-            quoted += HEX[code & 15];
+            hexByte(code);
         } else {
-            quoted += c;
+            escaped += c;
         }
         ++at;
     }
-    return quoted + "\"";
+    return escaped;
+}
+
+}  // namespace
+
+std::string QuoteText(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += Escape(text, true);
+    quoted += '"';
+    return quoted;
+}
+
+std::string EscapeControls(std::string_view text) { return Escape(text, false); }
+
+void WriteValue(ToolContext& context, std::string_view value) {
+    if (context.outIsTerminal) {
+        context.out << EscapeControls(value) << '\n';
+    } else {
+        context.out << value << '\n';
+    }
 }
 
 int BadInput(ToolContext& context, const std::string& message) {
@@ -77,16 +109,29 @@ int BadInput(ToolContext& context, const std::string& message) {
 
 std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context) {
     const std::filesystem::path folder = engine::ResolveDataFolder(context.dataDir, "snubble");
+    std::error_code error;
+    const bool present = std::filesystem::exists(folder, error);
+    if (error) {
+        BadInput(context,
+                 "cannot look for data folder " + QuoteText(folder.string()) + ": " + error.message());
+        return nullptr;
+    }
+    if (!present) {
+        // A mistyped --data-dir must not leave a new, empty folder behind it.
+        BadInput(context, "there is no data folder " + QuoteText(folder.string()) +
+                              " (the game makes it when it first runs); nothing was created");
+        return nullptr;
+    }
     const engine::DataFolderResult prepared = engine::PrepareDataFolder(folder);
     if (!prepared.ok) {
-        BadInput(context, prepared.error);
+        BadInput(context, EscapeControls(prepared.error));
         return nullptr;
     }
     engine::DataFolder::Set(prepared.path);
     engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(prepared.path / "prefs.db");
     if (!opened.store) {
-        BadInput(context,
-                 "cannot open the preference store in " + prepared.path.string() + ": " + opened.error);
+        BadInput(context, EscapeControls("cannot open the preference store in " + prepared.path.string() +
+                                         ": " + opened.error));
         return nullptr;
     }
     engine::Prefs::Install(opened.store.get());

@@ -21,11 +21,22 @@ struct ToolContext {
     std::optional<std::filesystem::path> dataDir;  // --data-dir, wherever it stood
     std::ostream& out;
     std::ostream& err;
+    bool outIsTerminal = false;  // standard output is a terminal: stored bytes are shown escaped there
 };
 
 // The bytes in double quotes, readable and unambiguous: quotes and backslashes escaped, control characters
-// and bytes that are not well-formed UTF-8 written as \n, \r, \t or \xHH, well-formed UTF-8 as it is.
+// (C0, DEL and the C1 range U+0080 to U+009F) and bytes that are not well-formed UTF-8 written as \n, \r,
+// \t or \xHH per byte, other well-formed UTF-8 as it is.
 std::string QuoteText(std::string_view text);
+
+// The same escapes without the quotes around them and with quotes left as they are: text that cannot drive a
+// terminal and still reads back unambiguously.
+std::string EscapeControls(std::string_view text);
+
+// A value as one output line: its bytes as they are for a pipe or a file, so scripts get them exactly; on a
+// terminal through EscapeControls, so that a stored value can never move the cursor, retitle the window or
+// hide what came before it.
+void WriteValue(ToolContext& context, std::string_view value);
 
 // Keeps the engine's log quiet for its scope: the command's own one-line message says what went wrong.
 class QuietLog {
@@ -43,7 +54,8 @@ private:
 int BadInput(ToolContext& context, const std::string& message);
 
 // The game's preference store in the data folder (--data-dir, else the player's default folder), installed
-// as the store the game's code reaches. Null after one line on standard error when it cannot be opened.
+// as the store the game's code reaches. Null after one line on standard error when it cannot be opened. A
+// folder that does not exist is reported, never created: only the game makes its data folder.
 std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context);
 
 int RunTagfileCommand(ToolContext& context);  // tagfile check FILE

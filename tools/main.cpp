@@ -7,6 +7,7 @@
 
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -15,11 +16,12 @@ const char* USAGE =
     "Usage: snubble-tool [--data-dir D] COMMAND ...\n"
     "  tagfile check FILE             parse a tag file and print its tree\n"
     "  prefs dump                     every stored preference\n"
-    "  prefs get KEY                  one preference\n"
+    "  prefs get KEY                  the value of one preference, bare (as git config --get)\n"
     "  prefs set-int KEY N            store a whole number\n"
     "  prefs set-string KEY TEXT      store a text\n"
     "  prefs delete KEY               remove a preference\n"
-    "  save decode EXT                the JSON of the record stored under \"tav_savedata\" + EXT\n"
+    "  save decode [--raw] EXT        the JSON of the record stored under \"tav_savedata\" + EXT;\n"
+    "                                 --raw: the deciphered text as it is, even when the game refuses it\n"
     "  save encode EXT JSON           encipher JSON and store it as that record\n"
     "  cipher encrypt TEXT            the record cipher alone, with the password setting\n"
     "  cipher decrypt TEXT\n"
@@ -32,7 +34,7 @@ const char* USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
-    ToolContext context{{}, std::nullopt, std::cout, std::cerr};
+    ToolContext context{{}, std::nullopt, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1};
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
     } else if (command == "next-level") {
         status = RunNextLevelCommand(context);
     } else {
-        status = BadInput(context, "unknown command '" + command + "' (see --help)");
+        status = BadInput(context, "unknown command " + QuoteText(command) + " (see --help)");
     }
     engine::Prefs::Install(nullptr);
     return status;

@@ -1,18 +1,18 @@
 #include "data/SaveData.h"
 
-#include <nlohmann/json.hpp>
+#include "data/RecordJson.h"
 
 #include <climits>
 #include <cstdint>
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = RecordJson;
 
-// The text as a JSON object; a discarded value when it is not one.
+// The text as a JSON object; a discarded value when it is not one, or is nested deeper than a record can be.
 Json ParseObject(std::string_view text) {
-    Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
-    return parsed.is_object() ? parsed : Json(Json::value_t::discarded);
+    RecordText parsed = ParseRecordText(text);
+    return parsed.json.is_object() ? std::move(parsed.json) : Json(Json::value_t::discarded);
 }
 
 // Reads an optional int member: an absent member keeps the default; any other type or a value outside int

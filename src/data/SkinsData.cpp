@@ -1,8 +1,7 @@
 #include "data/SkinsData.h"
 
+#include "data/RecordJson.h"
 #include "data/TavSaver.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -11,7 +10,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = RecordJson;
 
 // The JSON number as an int; false for any other value or one outside int.
 bool ToInt(const Json& value, int& out) {
@@ -141,7 +140,7 @@ std::string SkinsData::ToJson() const {
 }
 
 std::optional<SkinsData> SkinsData::FromJson(std::string_view text) {
-    const Json json = Json::parse(text.begin(), text.end(), nullptr, false);
+    const Json json = ParseRecordText(text).json;  // discarded when not JSON or nested too deep
     if (!json.is_object()) return std::nullopt;
     SkinsData record;
     if (!ReadSkin(json, "m_characterSkin", record.m_characterSkin) ||

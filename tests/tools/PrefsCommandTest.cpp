@@ -1,11 +1,14 @@
 #include "support/RunProgram.h"
+#include "support/TerminalRun.h"
 
 #include <engine/storage/PreferenceStore.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -60,12 +63,12 @@ TEST_F(PrefsCommand, WritesLandInTheStoreTheGameReads) {
         const char* get;  // what get prints afterwards for the key
     };
     const Step steps[] = {
-        {"set-int COIN_NUMBER 250", "\"COIN_NUMBER\" int 250\n"},
-        {"set-int COIN_NUMBER -2147483648", "\"COIN_NUMBER\" int -2147483648\n"},
-        {"set-int COIN_NUMBER 2147483647", "\"COIN_NUMBER\" int 2147483647\n"},
-        {"set-string COIN_NUMBER 'now text'", "\"COIN_NUMBER\" string \"now text\"\n"},
-        {"set-string COIN_NUMBER ''", "\"COIN_NUMBER\" string \"\"\n"},
-        {"set-int COIN_NUMBER -0", "\"COIN_NUMBER\" int 0\n"},
+        {"set-int COIN_NUMBER 250", "250\n"},
+        {"set-int COIN_NUMBER -2147483648", "-2147483648\n"},
+        {"set-int COIN_NUMBER 2147483647", "2147483647\n"},
+        {"set-string COIN_NUMBER 'now text'", "now text\n"},
+        {"set-string COIN_NUMBER ''", "\n"},
+        {"set-int COIN_NUMBER -0", "0\n"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.args);
@@ -119,15 +122,105 @@ TEST_F(PrefsCommand, BadInputExitsWithTwoAndOneLine) {
         EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
     }
-    EXPECT_EQ(Prefs("get PRESENT").output, "\"PRESENT\" int 1\n");
+    EXPECT_EQ(Prefs("get PRESENT").output, "1\n");
 }
 
-TEST_F(PrefsCommand, AFreshDataFolderIsCreatedOnFirstUse) {
-    const std::string folder = (m_folder.Path() / "new" / "data").string();
-    const testsupport::ProgramRun set =
-        testsupport::RunProgram(SNUBBLE_TOOL_PATH, "--data-dir " + ShellQuote(folder) + " prefs set-int A 1");
-    EXPECT_EQ(set.status, 0) << set.output;
-    const testsupport::ProgramRun dump =
-        testsupport::RunProgram(SNUBBLE_TOOL_PATH, "--data-dir " + ShellQuote(folder) + " prefs dump");
-    EXPECT_EQ(dump.output, "\"A\" int 1\n");
+TEST_F(PrefsCommand, GetPrintsTheBareValueForScriptsAndEscapesControlsOnATerminal) {
+    struct Case {
+        const char* name;
+        std::optional<int> number;  // stored as an int when set, else text is stored as a string
+        std::string text;
+        std::string terminal;  // what a terminal shows; a pipe gets the bare value itself
+    };
+    const Case cases[] = {
+        {"an int", 12, "", "12\n"},
+        {"the least int", INT_MIN, "", "-2147483648\n"},
+        {"a plain string", std::nullopt, "two words", "two words\n"},
+        {"an empty string", std::nullopt, "", "\n"},
+        {"UTF-8", std::nullopt, "caf\xC3\xA9 \xE5\xA4\xA9", "caf\xC3\xA9 \xE5\xA4\xA9\n"},
+        {"quotes and a backslash", std::nullopt, "say \"hi\" \\o/", "say \"hi\" \\\\o/\n"},
+        {"line ends and a tab", std::nullopt, "one\ntwo\r\tthree", "one\\ntwo\\r\\tthree\n"},
+        {"a window title and a screen wipe", std::nullopt, "\x1b]0;owned\x07\x1b[2J",
+         "\\x1b]0;owned\\x07\\x1b[2J\n"},
+        {"DEL and a C1 command start", std::nullopt,
+         "a\x7f"
+         "b\xC2\x9B"
+         "31m",
+         "a\\x7fb\\xc2\\x9b31m\n"},
+        {"bytes that are not UTF-8", std::nullopt, "\xFF\xC3", "\\xff\\xc3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::unique_ptr<engine::PreferenceStore> store = OpenStore();
+            ASSERT_TRUE(store);
+            if (c.number) {
+                store->SetInt("KEY", *c.number);
+            } else {
+                store->SetString("KEY", c.text);
+            }
+        }
+        const std::string bare = c.number ? std::to_string(*c.number) : c.text;
+        const testsupport::ProgramRun piped = Prefs("get KEY", false);
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.output, bare + "\n");
+        const testsupport::ProgramRun shown = testsupport::RunOnTerminal(
+            SNUBBLE_TOOL_PATH, "--data-dir " + ShellQuote(m_folder.Path().string()) + " prefs get KEY");
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_EQ(shown.output, c.terminal);
+        EXPECT_TRUE(testsupport::SafeForTerminal(shown.output));
+    }
+}
+
+TEST_F(PrefsCommand, DumpKeepsTypesAndShowsNoControlCharacterOnATerminal) {
+    {
+        std::unique_ptr<engine::PreferenceStore> store = OpenStore();
+        ASSERT_TRUE(store);
+        store->SetInt("LAST_LEVEL", 7);
+        store->SetString("\x1b[2Jkey", "\xC2\x9B"
+                                       "2J \xC2\x85 \xC2\xA0 \x7f");
+    }
+    const std::string expected = "\"\\x1b[2Jkey\" string \"\\xc2\\x9b2J \\xc2\\x85 \xC2\xA0 \\x7f\"\n"
+                                 "\"LAST_LEVEL\" int 7\n";
+    const testsupport::ProgramRun shown = testsupport::RunOnTerminal(
+        SNUBBLE_TOOL_PATH, "--data-dir " + ShellQuote(m_folder.Path().string()) + " prefs dump");
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.output, expected);
+    EXPECT_TRUE(testsupport::SafeForTerminal(shown.output));
+    EXPECT_EQ(Prefs("dump", false).output, expected);
+}
+
+TEST_F(PrefsCommand, AMissingDataFolderIsReportedAndNeverCreated) {
+    const std::filesystem::path parent = m_folder.Path() / "new";
+    const std::filesystem::path folder = parent / "data";
+    const std::string commands[] = {
+        "prefs dump",     "prefs get A",          "prefs set-int A 1",         "prefs set-string A x",
+        "prefs delete A", "save decode SaveData", "save encode SaveData '{}'", "next-level",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const testsupport::ProgramRun run = testsupport::RunProgram(
+            SNUBBLE_TOOL_PATH, "--data-dir " + ShellQuote(folder.string()) + " " + command);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.output, "snubble-tool: there is no data folder \"" + folder.string() +
+                                  "\" (the game makes it when it first runs); nothing was created\n");
+        EXPECT_FALSE(std::filesystem::exists(parent));
+    }
+    // The player's default folder is left alone the same way.
+    const testsupport::ProgramRun byDefault = testsupport::RunProgram(
+        "XDG_DATA_HOME=" + ShellQuote(parent.string()) + " " SNUBBLE_TOOL_PATH, "prefs set-int A 1");
+    EXPECT_EQ(byDefault.status, 2);
+    EXPECT_NE(byDefault.output.find((parent / "snubble").string()), std::string::npos) << byDefault.output;
+    EXPECT_FALSE(std::filesystem::exists(parent));
+
+    // Once the game has made the folder, the tool works in it.
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(testsupport::RunProgram(SNUBBLE_TOOL_PATH,
+                                      "--data-dir " + ShellQuote(folder.string()) + " prefs set-int A 1")
+                  .status,
+              0);
+    EXPECT_EQ(testsupport::RunProgram(SNUBBLE_TOOL_PATH,
+                                      "--data-dir " + ShellQuote(folder.string()) + " prefs get A")
+                  .output,
+              "1\n");
 }
