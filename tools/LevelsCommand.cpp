@@ -126,7 +126,7 @@ int RunNextLevelCommand(ToolContext& context) {
         seed = parsed;
     }
 
-    std::unique_ptr<engine::PreferenceStore> store = OpenDataStore(context);
+    std::unique_ptr<engine::PreferenceStore> store = OpenDataStore(context, StoreAccess::Inspect);
     if (!store) return TOOL_BAD_INPUT;
     UserData::Init();
     if (seed) engine::Random::Seed(*seed);

@@ -80,7 +80,9 @@ int RunPrefsCommand(ToolContext& context) {
         }
     }
 
-    std::unique_ptr<engine::PreferenceStore> store = OpenDataStore(context);
+    const bool looks = action == "dump" || action == "get";
+    std::unique_ptr<engine::PreferenceStore> store =
+        OpenDataStore(context, looks ? StoreAccess::Inspect : StoreAccess::Edit);
     if (!store) return TOOL_BAD_INPUT;
 
     if (action == "dump") {

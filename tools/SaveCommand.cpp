@@ -69,7 +69,7 @@ std::string SafeJson(const RecordJson& json) {
 }
 
 int Decode(ToolContext& context, const std::string& extension, bool raw) {
-    std::unique_ptr<engine::PreferenceStore> store = OpenDataStore(context);
+    std::unique_ptr<engine::PreferenceStore> store = OpenDataStore(context, StoreAccess::Inspect);
     if (!store) return TOOL_BAD_INPUT;
     const std::string key = TavSaver::StoreKey(extension);
     const std::string stored = store->GetString(key);
@@ -110,7 +110,7 @@ int Encode(ToolContext& context, const std::string& extension, const std::string
         return BadInput(context,
                         "save encode: the JSON does not fit the game's " + QuoteText(extension) + " record");
     }
-    std::unique_ptr<engine::PreferenceStore> store = OpenDataStore(context);
+    std::unique_ptr<engine::PreferenceStore> store = OpenDataStore(context, StoreAccess::Edit);
     if (!store) return TOOL_BAD_INPUT;
     QuietLog quiet;
     if (!TavSaver::SaveText(json, extension)) {

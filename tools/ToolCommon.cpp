@@ -107,7 +107,7 @@ int BadInput(ToolContext& context, const std::string& message) {
     return TOOL_BAD_INPUT;
 }
 
-std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context) {
+std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context, StoreAccess access) {
     const std::filesystem::path folder = engine::ResolveDataFolder(context.dataDir, "snubble");
     std::error_code error;
     const bool present = std::filesystem::exists(folder, error);
@@ -122,16 +122,31 @@ std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context) {
                               " (the game makes it when it first runs); nothing was created");
         return nullptr;
     }
-    const engine::DataFolderResult prepared = engine::PrepareDataFolder(folder);
-    if (!prepared.ok) {
-        BadInput(context, EscapeControls(prepared.error));
-        return nullptr;
+    std::filesystem::path path = folder;
+    if (access == StoreAccess::Edit) {
+        // Only a change needs the folder to be writable; its check leaves a probe file behind for a moment.
+        const engine::DataFolderResult prepared = engine::PrepareDataFolder(folder);
+        if (!prepared.ok) {
+            BadInput(context, EscapeControls(prepared.error));
+            return nullptr;
+        }
+        path = prepared.path;
     }
-    engine::DataFolder::Set(prepared.path);
-    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(prepared.path / "prefs.db");
+    engine::DataFolder::Set(path);
+    const std::filesystem::path file = path / "prefs.db";
+    engine::PreferenceStore::OpenOptions options;
+    options.moveAsideDamaged = false;
+    options.readOnly = access == StoreAccess::Inspect;
+    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(file, options);
+    if (opened.status == engine::PreferenceStore::OpenStatus::Missing) {
+        // Nothing stored yet reads as the defaults the game would read; an in-memory store keeps the disk as is.
+        opened = engine::PreferenceStore::Open(":memory:");
+    }
     if (!opened.store) {
-        BadInput(context, EscapeControls("cannot open the preference store in " + prepared.path.string() +
-                                         ": " + opened.error));
+        std::string line = opened.error;
+        if (opened.status == engine::PreferenceStore::OpenStatus::Damaged)
+            line += "; it was left as it is (the game moves it aside when it next starts)";
+        BadInput(context, EscapeControls(line));
         return nullptr;
     }
     engine::Prefs::Install(opened.store.get());

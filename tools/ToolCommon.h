@@ -53,10 +53,16 @@ private:
 // Writes "snubble-tool: <message>" as one line on standard error and gives TOOL_BAD_INPUT.
 int BadInput(ToolContext& context, const std::string& message);
 
+// What a command does with the store: only look (nothing on disk changes, not even a missing file is
+// made), or change keys.
+enum class StoreAccess { Inspect, Edit };
+
 // The game's preference store in the data folder (--data-dir, else the player's default folder), installed
 // as the store the game's code reaches. Null after one line on standard error when it cannot be opened. A
-// folder that does not exist is reported, never created: only the game makes its data folder.
-std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context);
+// folder that does not exist is reported, never created: only the game makes its data folder. A damaged
+// store is reported and left as it is: only the game moves one aside. Inspecting a folder without a store
+// reads an empty one.
+std::unique_ptr<engine::PreferenceStore> OpenDataStore(ToolContext& context, StoreAccess access);
 
 int RunTagfileCommand(ToolContext& context);  // tagfile check FILE
 int RunPrefsCommand(

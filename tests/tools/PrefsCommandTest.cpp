@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -223,4 +226,32 @@ TEST_F(PrefsCommand, AMissingDataFolderIsReportedAndNeverCreated) {
                                       "--data-dir " + ShellQuote(folder.string()) + " prefs get A")
                   .output,
               "1\n");
+}
+
+// Only the game moves a damaged store aside: the tool reports it and changes nothing, and looking at a
+// folder the game has not written yet creates nothing either.
+TEST_F(PrefsCommand, ADamagedStoreIsReportedAndLeftAsItIsAndLookingCreatesNothing) {
+    const std::filesystem::path file = m_folder.Path() / "prefs.db";
+    const std::string junk = "this is not a database, just junk bytes";
+    std::ofstream(file, std::ios::binary) << junk;
+    for (const char* command : {"dump", "get LAST_LEVEL", "set-int LAST_LEVEL 3", "delete LAST_LEVEL"}) {
+        SCOPED_TRACE(command);
+        const testsupport::ProgramRun run = Prefs(command);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_NE(run.output.find("damaged"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("left as it is"), std::string::npos) << run.output;
+    }
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), junk);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_folder.Path())) ++entries;
+    EXPECT_EQ(entries, 1) << "nothing moved aside, nothing added";
+
+    std::filesystem::remove(file);
+    const testsupport::ProgramRun dump = Prefs("dump");
+    EXPECT_EQ(dump.status, 0) << dump.output;
+    EXPECT_EQ(dump.output, "");
+    EXPECT_EQ(Prefs("get LAST_LEVEL").status, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path()));
 }
