@@ -55,7 +55,7 @@ void OnApplicationPause(bool paused) {
     }
 }
 
-constexpr float CAPTURE_FLASH_SECONDS = 0.3f;  // the white flash that says a screenshot was taken
+constexpr float CAPTURE_FLASH_SECONDS = 0.4f;  // the white flash that says a screenshot was taken
 
 // A level is being played: the player's touches reach the tool from this frame on.
 bool LevelInPlay() {
