@@ -1,6 +1,7 @@
 #include "engine/audio/AudioMixer.h"
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/PeakLimiter.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -29,7 +30,9 @@ void PutU32(std::vector<unsigned char>& out, uint32_t value) {
     PutU16(out, value >> 16);
 }
 
-// The clip as a 16-bit WAV file in memory, which SDL_mixer converts to the device's format.
+// The clip as a 16-bit WAV file in memory, which SDL_mixer converts to the device's format. Its samples are
+// stored at the limiter's headroom: the mix of several loud sounds stays within 16 bits and the limiter
+// brings it back to level.
 std::vector<unsigned char> ToWav(const AudioClip& clip) {
     const uint32_t dataBytes = static_cast<uint32_t>(clip.Samples().size() * sizeof(int16_t));
     const uint32_t channels = static_cast<uint32_t>(clip.Channels());
@@ -48,8 +51,17 @@ std::vector<unsigned char> ToWav(const AudioClip& clip) {
     PutU16(out, 16);
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     PutU32(out, dataBytes);
-    for (int16_t sample : clip.Samples()) PutU16(out, static_cast<uint16_t>(sample));
+    for (int16_t sample : clip.Samples()) {
+        const auto quieter = static_cast<int16_t>(std::lround(sample * PeakLimiter::HEADROOM));
+        PutU16(out, static_cast<uint16_t>(quieter));
+    }
     return out;
+}
+
+// The limiter on the device's mixed output, run on the audio thread after SDL_mixer mixed the channels.
+void LimitMix(void* limiter, Uint8* stream, int bytes) {
+    static_cast<PeakLimiter*>(limiter)->Process(reinterpret_cast<int16_t*>(stream),
+                                                static_cast<size_t>(bytes) / sizeof(int16_t));
 }
 
 // Plays voices on SDL_mixer's channels. A voice keeps its channel until another voice takes it over, so
@@ -57,9 +69,13 @@ std::vector<unsigned char> ToWav(const AudioClip& clip) {
 // channel's loop count is fixed when it starts: pitch and later loop changes are kept but not heard.
 class MixerBackend final : public AudioBackend {
 public:
-    MixerBackend() : m_channelOwner(MIXER_CHANNELS, NO_VOICE) {}
+    MixerBackend(int frequency, int channels)
+        : m_channelOwner(MIXER_CHANNELS, NO_VOICE), m_limiter(frequency, channels) {
+        Mix_SetPostMix(LimitMix, &m_limiter);
+    }
 
     ~MixerBackend() override {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         for (auto& [id, cached] : m_chunks) Mix_FreeChunk(cached.chunk);
         Mix_CloseAudio();
@@ -179,6 +195,7 @@ private:
     VoiceId m_nextId = 1;
     bool m_listenerPaused = false;
     float m_listenerVolume = 1;
+    PeakLimiter m_limiter;  // touched by the audio thread only, once installed
 };
 
 }  // namespace
@@ -193,8 +210,17 @@ std::unique_ptr<AudioBackend> OpenMixerBackend(std::string& error) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    int frequency = DEVICE_FREQUENCY, channels = DEVICE_CHANNELS;
+    Uint16 format = AUDIO_S16SYS;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    if (format != AUDIO_S16SYS) {  // the limiter works on 16-bit samples, as asked for
+        error = "SDL_mixer: the device does not take 16-bit samples";
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
     Mix_AllocateChannels(MIXER_CHANNELS);
-    return std::make_unique<MixerBackend>();
+    return std::make_unique<MixerBackend>(frequency, channels);
 }
 
 }  // namespace engine

@@ -17,6 +17,11 @@ uint8_t ToByte(float channel) {
 
 std::weak_ptr<RenderTexture> g_activeTarget;
 
+Texture::ScreenReader& InstalledScreenReader() {
+    static Texture::ScreenReader reader;
+    return reader;
+}
+
 }  // namespace
 
 Color32 Color32::FromColor(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
@@ -83,10 +88,16 @@ void Texture::SetPixels(const std::vector<Color32>& pixels) {
 void Texture::Fill(Color32 c) { std::fill(m_pixels.begin(), m_pixels.end(), c); }
 
 bool Texture::ReadPixels(RectInt source, int destX, int destY) {
-    const RenderTexturePtr active = RenderTexture::Active();
-    if (!active) return false;
-    return CopyPixelsFrom(*active, source, destX, destY);
+    if (const RenderTexturePtr active = RenderTexture::Active())
+        return CopyPixelsFrom(*active, source, destX, destY);
+    const ScreenReader& reader = InstalledScreenReader();
+    if (!reader || source.width <= 0 || source.height <= 0) return false;
+    Texture block("ScreenBlock", source.width, source.height);
+    if (!reader(source, block)) return false;
+    return CopyPixelsFrom(block, {0, 0, source.width, source.height}, destX, destY);
 }
+
+void Texture::SetScreenReader(ScreenReader reader) { InstalledScreenReader() = std::move(reader); }
 
 bool Texture::CopyPixelsFrom(const Texture& source, RectInt block, int destX, int destY) {
     if (&source == this) return false;

@@ -5,6 +5,7 @@
 #include <engine/math/Math.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,10 +56,16 @@ public:
     void SetPixels(const std::vector<Color32>& pixels);  // ignored unless it holds width × height pixels
     void Fill(Color32 c);
 
-    // Copies a block of the active render texture into this one at (destX, destY); parts outside either
-    // texture are left out. Nothing is copied, and false returned, when no render texture is active.
+    // Copies a block of the active render texture, or of the screen's drawn frame when none is active,
+    // into this one at (destX, destY); parts outside either are left out. Nothing is copied, and false
+    // returned, when there is neither a render texture nor a screen to read (headless).
     bool ReadPixels(RectInt source, int destX, int destY);
     bool CopyPixelsFrom(const Texture& source, RectInt block, int destX, int destY);  // the same, any source
+
+    // Fills block, a texture of the block's size, with the screen's pixels of that rectangle; false when the
+    // screen cannot be read. The renderer that draws the screen installs one; empty: no screen.
+    using ScreenReader = std::function<bool(RectInt rect, Texture& block)>;
+    static void SetScreenReader(ScreenReader reader);
 
     void Apply() { ++m_version; }                   // the CPU pixels are final: the renderer re-uploads
     uint64_t Version() const { return m_version; }  // changes with every Apply

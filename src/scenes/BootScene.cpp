@@ -26,12 +26,12 @@ void MakeBlankCamera(engine::Color background) {
 }  // namespace
 
 void BuildBootScene(engine::Scene&) {
-    MakeBlankCamera(engine::Color(1, 1, 1, 1));
+    MakeBlankCamera(LOADING_SCREEN_COLOR);
     engine::CreateObject("FirstLoader")->AddComponent<TavFirstLoader>();
 }
 
 void BuildLoadingScene(engine::Scene&) {
-    MakeBlankCamera(engine::Color(0.72f, 0.86f, 0.93f, 1));
+    MakeBlankCamera(LOADING_SCREEN_COLOR);
     engine::SceneObject* loaderObj = engine::CreateObject("GameLoader");
     GameLoader* loader = loaderObj->AddComponent<GameLoader>();
     loader->UIPrefab = [] { return BuildGameInterface(); };

@@ -92,6 +92,10 @@ Autoplay::~Autoplay() { UIHandler::s_onPageEnabled = nullptr; }
 
 void Autoplay::BeforeFrame() {
     if (m_finished) return;
+    if (m_allWon) {
+        AwaitLastWinPage();
+        return;
+    }
     if (TapThroughPages()) {
         if (LevelManager* manager = LevelManager::I;
             manager && manager->m_isGameFinished && m_manager.Get() == manager && !m_reported) {
@@ -300,6 +304,17 @@ constexpr const char* GO_ON_BUTTONS[] = {"ContinueButton", "NextButton",     "No
                                          "GotItButton",    "ExitButton",     "YesButton",      "BackButton",
                                          "MainMenuButton", "SecondaryButton"};
 
+constexpr const char* WIN_PAGE = "UIWinNew";  // the page a won level ends on
+
+// The page shows its button that goes on to the next level.
+bool OffersToGoOn(const UIPage& page) {
+    return std::any_of(page.m_buttons.begin(), page.m_buttons.end(),
+                       [](const engine::Ref<engine::Button>& b) {
+                           return b && b->Object().Name() == "ContinueButton" &&
+                                  b->Object().ActiveInHierarchy() && b->IsInteractable();
+                       });
+}
+
 // Pages that close on a tap anywhere once their hint shows.
 bool ClosesOnTap(const std::string& page) { return page == "UIShowUnlockTool" || page == "UIUnlockTools"; }
 
@@ -394,10 +409,37 @@ void Autoplay::EndLevel(LevelManager& manager) {
     }
     if (!manager.m_isWinSaved) {
         // A demo that went on would print wins nobody keeps.
-        Fail(STATUS_NOT_SAVED, "level " + std::to_string(m_levelNumber) + " was won but the progress could not be saved");
+        Fail(STATUS_NOT_SAVED,
+             "level " + std::to_string(m_levelNumber) + " was won but the progress could not be saved");
         return;
     }
-    if (++m_won >= m_levels) m_finished = true;
+    if (++m_won >= m_levels) {
+        m_allWon = true;
+        m_waitFrames = 0;
+    }
+}
+
+void Autoplay::AwaitLastWinPage() {
+    UIHandler* handler = UIHandler::I();
+    UIPage* front = nullptr;
+    UIPage* win = nullptr;
+    if (handler) {
+        for (UIPage* page : handler->ActivedMenus()) {
+            if (!page || !page->IsEnabled() || !page->Object().ActiveInHierarchy()) continue;
+            if (!front) front = page;
+            if (!win && page->Object().Name() == WIN_PAGE) win = page;
+        }
+    }
+    // The page has played out, as a player sees it, once it is faded in and offers to go on.
+    if (win && win->TransitionFactor() >= PAGE_FULLY_SHOWN && OffersToGoOn(*win)) {
+        m_finished = true;
+        return;
+    }
+    if (++m_waitFrames > MAX_WAIT_FRAMES) {
+        Fail(STATUS_FAILED, "the last level's win page did not show");
+        return;
+    }
+    if (front && front != win) TapThroughPages();  // a page in front of it (a tool unlock) is closed
 }
 
 void Autoplay::Lift() {

@@ -5,7 +5,7 @@
 // pore strip is ready to peel it touches above the strip and pulls it down. It never calls a game
 // operation. Between levels it taps through the pages as a player would: the button that goes on, or
 // anywhere on a page that closes on a tap. It prints one line per level played and one per page it
-// passes.
+// passes. After the last level it stops once that level's win page has played out, as a demo ends.
 
 #include <engine/core/Ref.h>
 #include <engine/math/Math.h>
@@ -34,6 +34,7 @@ public:
     static constexpr float PEEL_STEP = 10;             // finger move per frame while peeling, pixels
     static constexpr int TAP_PAUSE_FRAMES = 20;        // frames between two taps on the same page
     static constexpr float PAGE_SHOWN = 0.9f;          // a page is tapped once its fade is this far in
+    static constexpr float PAGE_FULLY_SHOWN = 0.99f;   // the last win page ends the run this far faded in
 
     Autoplay(engine::ScriptedInput& pointer, int levels, std::FILE* out);
     ~Autoplay();  // stops logging pages
@@ -41,7 +42,7 @@ public:
     Autoplay& operator=(const Autoplay&) = delete;
 
     void BeforeFrame();  // reads the level and queues this frame's finger step; call before every frame
-    bool Finished() const { return m_finished; }  // every level played, or the bot gave up
+    bool Finished() const { return m_finished; }  // every level won and its win page shown, or gave up
     int ExitStatus() const { return m_status; }   // 0 once every level was won
     int LevelsWon() const { return m_won; }       // levels won so far
     void Stop(const std::string& reason);         // gives up with one line, as when the frame budget ends
@@ -57,12 +58,14 @@ private:
     void PullPlug(AcneEntity& held);  // drags a plug held by the tweezers away from its root
     void MoveFinger(engine::Vector2 to);  // one finger step; lifts when it would leave the screen
     bool TapThroughPages();               // works the front page that takes touches; false when no page does
+    void AwaitLastWinPage();              // finishes once the last win page has played out to its button
 
     engine::ScriptedInput& m_pointer;  // the finger the bot moves
     std::FILE* m_out;                  // where the level lines go
     int m_levels;                      // levels to win
     int m_won = 0;                     // levels won so far
     bool m_finished = false;           // nothing more to play
+    bool m_allWon = false;             // every level is won; the run ends on the last win page
     int m_status = 0;                  // exit status once finished
 
     engine::Ref<LevelManager> m_manager;  // the level being played

@@ -1,6 +1,8 @@
 #include "startup/GameApp.h"
 
 #include "art/InterfaceArt.h"
+#include "audio/GameSounds.h"
+#include "audio/TavAudioManager.h"
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/BootScene.h"
@@ -52,6 +54,8 @@ void OnApplicationPause(bool paused) {
         if (Tav::TavAdsHandler* ads = Tav::TavAdsHandler::Instance()) ads->OnApplicationPause(paused);
     }
 }
+
+constexpr float CAPTURE_FLASH_SECONDS = 0.4f;  // the white flash that says a screenshot was taken
 
 // A level is being played: the player's touches reach the tool from this frame on.
 bool LevelInPlay() {
@@ -118,7 +122,9 @@ int RunGame(const GameOptions& options) {
         // The window (and its GL context) outlives the engine and the renderer that draw into it.
         std::unique_ptr<engine::Window> window;
         if (!options.headless) {
-            engine::Window::OpenResult opened = engine::Window::Open();
+            engine::WindowConfig windowConfig;
+            windowConfig.clearColor = LOADING_SCREEN_COLOR;
+            engine::Window::OpenResult opened = engine::Window::Open(windowConfig);
             if (opened.window) {
                 window = std::move(opened.window);
                 if (const engine::SpritePtr icon = Art::GetSprite(Art::GAME_ICON); icon && icon->GetTexture())
@@ -162,7 +168,8 @@ int RunGame(const GameOptions& options) {
         // A bot in a window plays at real time too, as a demo to watch.
         const bool paced = !options.frames.has_value() && (window != nullptr || !bot);
         auto next = std::chrono::steady_clock::now();
-        bool appPaused = false;  // the window is minimised
+        bool appPaused = false;         // the window is minimised
+        bool screenshotFailed = false;  // --screenshot could not write its picture: the run fails
         SaveWatch saveWatch(prepared.path, window != nullptr);
         for (int64_t frame = 0; !g_stopRequested && !engine.QuitRequested(); ++frame) {
             if (options.frames && frame >= *options.frames) {
@@ -191,13 +198,18 @@ int RunGame(const GameOptions& options) {
             engine.RunFrame(FRAME);
             saveWatch.Check(*opened.store);
             if (window) {
-                // Read back before the swap: afterwards the back buffer's contents are undefined.
-                if (window->TakeScreenshotRequest())
-                    engine::SaveScreenshot(engine::NextScreenshotPath(engine::DataFolder::Get()));
+                // Read back before the swap: afterwards the back buffer's contents are undefined. The flash
+                // and the click from the next frame on tell the player the picture was taken.
+                if (window->TakeScreenshotRequest() &&
+                    engine::SaveScreenshot(engine::NextScreenshotPath(engine::DataFolder::Get()))) {
+                    renderer->Flash(engine::Color::White(), CAPTURE_FLASH_SECONDS);
+                    Tav::TavAudioManager::Play(Tav::SOUND_CLICK, 1, 0, false);
+                }
                 const bool lastFrame = (options.frames && frame + 1 >= *options.frames) || g_stopRequested ||
                                        engine.QuitRequested() || (bot && bot->Finished()) ||
                                        (options.quitWhenInteractive && LevelInPlay());
-                if (options.screenshot && lastFrame) engine::SaveScreenshot(*options.screenshot);
+                if (options.screenshot && lastFrame && !engine::SaveScreenshot(*options.screenshot))
+                    screenshotFailed = true;
                 window->SwapBuffers();
             }
             if (bot && bot->Finished()) break;
@@ -212,6 +224,7 @@ int RunGame(const GameOptions& options) {
                 bot->Stop("stopped after " + std::to_string(bot->LevelsWon()) + " levels won");
             status = bot->ExitStatus();
         }
+        if (screenshotFailed && status == 0) status = 1;
         DisconnectGameInterface();  // the pages they reach go with the engine
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);

@@ -12,7 +12,8 @@ void SplashGoneDetector::Start() {
 engine::Sequence SplashGoneDetector::Sample() {
     for (;;) {
         co_await engine::EndOfFrame();  // the frame has been drawn
-        // Without a readable screen (nothing drawn yet) the copy keeps its last pixel and sampling goes on.
+        // In a window this reads the frame just drawn; headless there is no screen to read, so the copy
+        // keeps its last pixel and sampling goes on.
         tex->ReadPixels({engine::Screen::Width() / 2, 0, 1, 1}, 0, 0);
         tex->Apply();
         if (tex->GetPixel32(0, 0).r == 255) {

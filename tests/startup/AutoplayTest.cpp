@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -121,6 +122,30 @@ TEST(AutoplayProgram, PlaysThroughTheHomeWinAndUnlockPagesAndNamesEachPage) {
     std::unique_ptr<engine::PreferenceStore> store = OpenStore(dir);
     ASSERT_TRUE(store);
     EXPECT_EQ(store->GetInt(UserData::LAST_LEVEL, -1), 6);
+}
+
+TEST(AutoplayProgram, EndsOnTheLastLevelsWinPageOnceItOffersToGoOn) {
+    struct Case {
+        int levels;
+        std::vector<std::string> pagesAfterLastLevel;
+    };
+    // The fourth win completes the strips: the unlock page opens over the win page and is closed first.
+    const Case cases[] = {{1, {"page UIWinNew"}}, {4, {"page UIWinNew", "page UIShowUnlockTool"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        TempDir dir;
+        const testsupport::ProgramRun run =
+            RunSnubble("--headless --seed 1 --autoplay " + std::to_string(c.levels) + " --data-dir " +
+                       testsupport::ShellQuote(dir.Path().string()));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<std::string> lines = Lines(run.output);
+        const auto last = std::find_if(lines.rbegin(), lines.rend(),
+                                       [](const std::string& line) { return line.rfind("level ", 0) == 0; });
+        ASSERT_NE(last, lines.rend()) << run.output;
+        EXPECT_EQ(std::vector<std::string>(lines.end() - (last - lines.rbegin()), lines.end()),
+                  c.pagesAfterLastLevel)
+            << run.output;
+    }
 }
 
 TEST(AutoplayProgram, TheSameSeedPlaysTheSameLevelsFrameForFrame) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +52,18 @@ int LoudSamples(const std::vector<int16_t>& samples) {
     int loud = 0;
     for (const int16_t sample : samples) loud += std::abs(static_cast<int>(sample)) > 1000 ? 1 : 0;
     return loud;
+}
+
+// Samples at full scale: where the mix clipped.
+int FullScaleSamples(const std::vector<int16_t>& samples) {
+    return static_cast<int>(std::count_if(
+        samples.begin(), samples.end(), [](int16_t sample) { return sample >= 32767 || sample <= -32767; }));
+}
+
+int PeakSample(const std::vector<int16_t>& samples) {
+    int peak = 0;
+    for (const int16_t sample : samples) peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    return peak;
 }
 
 }  // namespace
@@ -156,7 +169,8 @@ TEST(SnubbleProgram, AStoreHeldByAnotherProgramStopsTheGameAndIsNeverMovedAside)
 }
 
 // The game's sounds reach a real audio device: a level played in a window is heard on SDL's disk device,
-// and the same level with the sound switch off sends only silence.
+// loud but never clipped where its sounds overlap (the last pops over the win), and the same level with the
+// sound switch off sends only silence.
 TEST(SnubbleProgram, APlayedLevelIsHeardOnTheAudioDeviceAndSilentWithTheSoundSwitchOff) {
     TempDir on, off;
     {
@@ -180,6 +194,8 @@ TEST(SnubbleProgram, APlayedLevelIsHeardOnTheAudioDeviceAndSilentWithTheSoundSwi
     if (!withSound.played || withSound.samples.empty())
         GTEST_SKIP() << "no window or no audio device here: " << withSound.output;
     EXPECT_GT(LoudSamples(withSound.samples), 10000) << "squeezes, pops and the win are heard";
+    EXPECT_EQ(FullScaleSamples(withSound.samples), 0) << "the mix is limited, never clipped";
+    EXPECT_GT(PeakSample(withSound.samples), 20000) << "and still played at its level";
 
     const HeardLevel silent = play(off.Path());
     ASSERT_TRUE(silent.played) << silent.output;

@@ -2,6 +2,7 @@
 
 #include <engine/core/Engine.h>
 #include <engine/core/Log.h>
+#include <engine/core/Time.h>
 #include <engine/core/Transform.h>
 #include <engine/fx/ParticleSystem.h>
 #include <engine/render/Camera.h>
@@ -10,6 +11,7 @@
 #include <engine/render/Renderer.h>
 #include <engine/render/SkinnedMeshRenderer.h>
 #include <engine/render/Texture.h>
+#include <engine/render/gl/Screenshot.h>
 #include <engine/ui/UiDrawList.h>
 
 #include <GLES3/gl3.h>
@@ -253,10 +255,14 @@ struct GLRenderer::Impl {
     UiDrawList interfaceList;            // kept between frames: its batch list keeps its capacity
     std::vector<float> interfaceDepths;  // one per interface vertex: 0 for overlays
     std::vector<GLint> interfaceFirst;   // each batch's first vertex in the interface buffers
+    Color flashColor = Color::Clear();   // the flash laid over the picture
+    float flashSeconds = 0;              // how long it fades
+    float flashLeft = 0;                 // of that, still to go
 
     bool Build(std::string& error);
     bool BuildInterface(std::string& error);
-    void PrepareInterface();  // lays the interface out and uploads every batch for this frame
+    void PrepareInterface(int width, int height);  // lays the interface out and uploads every batch
+    void AddFlash(int width, int height);          // the flash's quad over everything, while it fades
     // Draws the batches of one camera's canvases (with the scene's depth) or, with null, the overlays.
     void DrawInterface(const Camera* camera, int width, int height, RenderFrameStats& stats);
     void Free();
@@ -328,8 +334,22 @@ bool GLRenderer::Impl::BuildInterface(std::string& error) {
     return true;
 }
 
-void GLRenderer::Impl::PrepareInterface() {
+void GLRenderer::Impl::AddFlash(int width, int height) {
+    if (flashLeft <= 0 || flashSeconds <= 0) return;
+    const float left = flashLeft / flashSeconds;
+    flashLeft = std::max(flashLeft - Time::UnscaledDeltaTime(), 0.0f);
+    Color color = flashColor;
+    color.a *= left * left;  // full at its first frame, then quickly gone
+    UiDrawBatch& batch = interfaceList.batches.emplace_back();
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    for (const Vector2 corner :
+         {Vector2{0, 0}, Vector2{w, 0}, Vector2{w, h}, Vector2{0, 0}, Vector2{w, h}, Vector2{0, h}})
+        batch.vertices.push_back(UIVertex{corner, {0, 0}, color});
+}
+
+void GLRenderer::Impl::PrepareInterface(int width, int height) {
     BuildUiDrawList(interfaceList);
+    AddFlash(width, height);
     const size_t count = interfaceList.VertexCount();
     interfaceFirst.clear();
     interfaceDepths.clear();
@@ -580,9 +600,11 @@ GLRenderer::GLRenderer(Engine& engine) : m_impl(std::make_unique<Impl>()), m_eng
         m_impl->Free();
     }
     m_hookId = m_engine.AddStageHook(FrameStage::Render, [this](float) { Render(); });
+    Texture::SetScreenReader(ReadScreenBlock);  // what is read of "the screen" is what this draws
 }
 
 GLRenderer::~GLRenderer() {
+    Texture::SetScreenReader({});
     m_engine.RemoveStageHook(m_hookId);
     m_impl->Free();
 }
@@ -592,6 +614,12 @@ bool GLRenderer::IsValid() const { return m_impl->program != 0 && m_impl->interf
 void GLRenderer::SetKeyLight(Vector3 direction, Color color) {
     if (glm::length(direction) > 1e-6f) m_impl->lightDirection = glm::normalize(direction);
     m_impl->lightColor = color;
+}
+
+void GLRenderer::Flash(Color color, float seconds) {
+    m_impl->flashColor = color;
+    m_impl->flashSeconds = std::max(seconds, 0.0f);
+    m_impl->flashLeft = m_impl->flashSeconds;
 }
 
 void GLRenderer::Render() {
@@ -643,9 +671,9 @@ void GLRenderer::Render() {
         if (camera->IsActiveAndEnabled()) impl.cameras.push_back(camera);
     std::stable_sort(impl.cameras.begin(), impl.cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
-    impl.PrepareInterface();
-
     const int screenW = Screen::Width(), screenH = Screen::Height();
+    impl.PrepareInterface(screenW, screenH);
+
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (impl.cameras.empty()) {
         glViewport(0, 0, screenW, screenH);

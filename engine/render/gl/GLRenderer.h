@@ -35,6 +35,9 @@ public:
     void Render();         // one frame of every camera at the screen's size; the hook calls this
     const RenderFrameStats& LastFrame() const { return m_stats; }
     void SetKeyLight(Vector3 direction, Color color);  // the direction the light travels, world space
+    // Lays color over the whole picture, in front of everything, fading out over seconds of real time
+    // from the next frame on (a camera's flash); a new flash replaces one still fading.
+    void Flash(Color color, float seconds);
 
 private:
     struct Impl;

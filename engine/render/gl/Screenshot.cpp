@@ -7,6 +7,7 @@
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <algorithm>
 #include <stb/stb_image_write.h>
 #include <system_error>
 #include <vector>
@@ -31,6 +32,25 @@ bool ReadScreenPixels(Texture& out) {
     if (out.Width() != width || out.Height() != height) out.Reinitialize(width, height);
     out.SetPixels(pixels);
     out.Apply();
+    return true;
+}
+
+bool ReadScreenBlock(RectInt rect, Texture& block) {
+    const int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
+    const int x1 = std::min({rect.x + rect.width, Screen::Width(), rect.x + block.Width()});
+    const int y1 = std::min({rect.y + rect.height, Screen::Height(), rect.y + block.Height()});
+    if (x1 <= x0 || y1 <= y0) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const int width = x1 - x0, height = y1 - y0;
+    std::vector<Color32> pixels(static_cast<size_t>(width) * height);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            block.SetPixel32(x0 - rect.x + x, y0 - rect.y + y, pixels[static_cast<size_t>(y) * width + x]);
     return true;
 }
 

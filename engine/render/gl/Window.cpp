@@ -2,6 +2,7 @@
 
 #include <engine/render/Texture.h>
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -71,6 +72,12 @@ Window::OpenResult Window::Open(const WindowConfig& config) {
     }
     SDL_GL_MakeCurrent(impl.window, impl.context);
     SDL_GL_SetSwapInterval(0);  // the game paces itself; a blocking swap would fight it
+    // Both buffers start in the opening colour, so nothing else shows before the first frame is drawn.
+    glClearColor(config.clearColor.r, config.clearColor.g, config.clearColor.b, 1);
+    for (int buffer = 0; buffer < 2; ++buffer) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (buffer == 0) SDL_GL_SwapWindow(impl.window);
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     window->m_videoDriver = driver ? driver : "";
     window->RefreshDrawableSize();

@@ -19,7 +19,8 @@ struct WindowConfig {
     int height = 960;
     std::string title = "Snubble";  // the title bar
     bool resizable = true;
-    bool hidden = false;  // no window on screen (tests); the context still works
+    bool hidden = false;                // no window on screen (tests); the context still works
+    Color clearColor = Color::Black();  // what the window shows until the first frame is drawn
 };
 
 class Window;

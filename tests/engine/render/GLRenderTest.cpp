@@ -33,6 +33,8 @@
 #include <memory>
 #include <stb/stb_image.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Asked by the leak checker before its final check (one definition for the whole test program).
@@ -349,6 +351,69 @@ TEST_F(GLRenderTest, AScreenshotIsWrittenAsAPngOfTheScreenUpsideUp) {
     const unsigned char* topLeft = data;
     EXPECT_NEAR(topLeft[2], Channel(BACKGROUND.b), 1);
     stbi_image_free(data);
+}
+
+TEST_F(GLRenderTest, AFlashCoversThePictureAtOnceAndFadesOutOverItsTimeInFrontOfEverything) {
+    AddSphere({0, 0, 0}, SPHERE_RED, 0.5f);
+    const engine::Color32 sphereBefore = PixelAt(Frame(), {0, 0, 0});
+    renderer->Flash(Color::White(), 0.3f);  // 18 frames at 60 a second
+    std::vector<int> corner, sphere;        // the blue channel of each over the fade: white has it full
+    for (int frame = 0; frame < 24; ++frame) {
+        const engine::Texture shot = Frame();
+        corner.push_back(shot.GetPixel32(2, 2).b);
+        sphere.push_back(PixelAt(shot, {0, 0, 0}).b);
+    }
+    EXPECT_GE(corner.front(), 250) << "the first frame after it is white";
+    EXPECT_GE(sphere.front(), 250) << "over the scene's objects too";
+    for (size_t i = 1; i < corner.size(); ++i) EXPECT_LE(corner[i], corner[i - 1]) << i;
+    EXPECT_GT(corner[5], Channel(BACKGROUND.b) + 20) << "still bright a tenth of a second in";
+    EXPECT_EQ(corner.back(), Channel(BACKGROUND.b)) << "gone once its time is over";
+    EXPECT_EQ(sphere.back(), sphereBefore.b);
+}
+
+TEST_F(GLRenderTest, ReadingPixelsWithNoRenderTextureActiveReadsTheDrawnScreen) {
+    camera->SetBackgroundColor({1, 0.2f, 0.2f, 1});
+    AddSphere({0, 0, 0}, {0, 0, 1, 1}, 0.5f);
+    eng->RunFrame(1.0f / 60.0f);
+    const Vector3 middle = camera->WorldToScreenPoint({0, 0, 0});
+    engine::Texture copy("Copy", 3, 1);
+    // A block hanging over the left edge: its on-screen part lands where it belongs, the rest stays.
+    ASSERT_TRUE(copy.ReadPixels({-1, 0, 2, 1}, 0, 0));
+    EXPECT_EQ(copy.GetPixel32(0, 0), engine::Color32{});
+    EXPECT_EQ(copy.GetPixel32(1, 0), (engine::Color32{255, 51, 51, 255}));
+    ASSERT_TRUE(copy.ReadPixels({static_cast<int>(middle.x), static_cast<int>(middle.y), 1, 1}, 2, 0));
+    EXPECT_GT(copy.GetPixel32(2, 0).b, 100) << "the sphere in the middle";
+    EXPECT_LT(copy.GetPixel32(2, 0).r, 60);
+}
+
+TEST(GLWindow, BothBuffersShowTheOpeningColourBeforeAnyFrameIsDrawn) {
+    SNUBBLE_GL_LEAK_CHECK_OFF();
+    testsupport::g_glOpenedInThisProcess = true;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::WindowConfig config;
+    config.hidden = true;
+    config.clearColor = {0.72f, 0.86f, 0.93f, 1};
+    engine::Window::OpenResult opened = engine::Window::Open(config);
+    if (!opened.window) {
+        SNUBBLE_GL_LEAK_CHECK_ON();
+        GTEST_SKIP() << "no GL context can be made here: " << opened.error;
+    }
+    for (int swap = 0; swap < 2; ++swap) {
+        SCOPED_TRACE(swap);
+        engine::Texture shot("Opening", 1, 1);
+        ASSERT_TRUE(engine::ReadScreenPixels(shot));
+        for (const auto& [x, y] : {std::pair{0, 0},
+                                   {shot.Width() / 2, shot.Height() / 2},
+                                   {shot.Width() - 1, shot.Height() - 1}}) {
+            const engine::Color32 pixel = shot.GetPixel32(x, y);
+            EXPECT_NEAR(pixel.r, Channel(0.72f), 1);
+            EXPECT_NEAR(pixel.g, Channel(0.86f), 1);
+            EXPECT_NEAR(pixel.b, Channel(0.93f), 1);
+        }
+        opened.window->SwapBuffers();
+    }
+    opened.window.reset();
+    SNUBBLE_GL_LEAK_CHECK_ON();
 }
 
 TEST(GLScreenshot, TheGameWritesItsLastWindowedFrameWhenItsFramesRunOut) {
