@@ -639,6 +639,17 @@ TEST_F(PreferenceStoreTest, AnInspectionNeitherCreatesNorRepairsNorWrites) {
     EXPECT_EQ(ReadBytes(DbPath()), "volume=3\n");
     EXPECT_TRUE(MovedAside(m_folder.Path()).empty());
 
+    // A store the game was killed in before it made its table reads as empty.
+    fs::remove(DbPath());
+    RunSql(DbPath(), "PRAGMA journal_mode=WAL");
+    const std::string unset = ReadBytes(DbPath());
+    PreferenceStore::OpenResult early = PreferenceStore::Open(DbPath(), inspect);
+    ASSERT_TRUE(early.store) << early.error;
+    EXPECT_FALSE(early.store->HasKey("LAST_LEVEL"));
+    EXPECT_TRUE(early.store->Entries().empty());
+    early.store.reset();
+    EXPECT_EQ(ReadBytes(DbPath()), unset);
+
     fs::remove(DbPath());
     OpenClean(DbPath())->SetInt("LAST_LEVEL", 3);
     const std::string original = ReadBytes(DbPath());
