@@ -7,6 +7,7 @@
 #include "input/TouchControl.h"
 
 #include <engine/core/Engine.h>
+#include <engine/core/Input.h>
 #include <engine/core/SceneObject.h>
 #include <engine/core/Time.h>
 #include <engine/core/Transform.h>
@@ -16,6 +17,8 @@
 #include <engine/physics/Rigidbody.h>
 #include <engine/render/Animator.h>
 #include <engine/render/Camera.h>
+
+#include <algorithm>
 
 void TweezersTool::Awake() {
     ThinPinTool::Awake();
@@ -38,6 +41,7 @@ void TweezersTool::OnUpdate() {
     }
 
     MoveHolder(d);
+    KeepAimInView();
     if (m_targetHandler) m_targetHandler->OnUpdate(true);
 
     PlaceTipOnSurface();
@@ -52,6 +56,20 @@ void TweezersTool::OnUpdate() {
         local.z += Tav::Math::StepToDesiredValue(local.z, desired, rate * dt);
         m_thinPinHolderGraphics->SetLocalPosition(local);
     }
+}
+
+void TweezersTool::KeepAimInView() {
+    if (!m_holder || !m_targetMarker || !engine::Camera::Main()) return;
+    const float width = static_cast<float>(engine::Screen::Width());
+    const float height = static_cast<float>(engine::Screen::Height());
+    const float margin = AIM_VIEW_MARGIN * std::min(width, height);
+    if (width <= 2 * margin || height <= 2 * margin) return;
+    const engine::Vector3 aim = m_targetMarker->Position();
+    const engine::Vector3 screen = LevelManager::GetScreenPos(aim);
+    const engine::Vector3 kept(std::clamp(screen.x, margin, width - margin),
+                               std::clamp(screen.y, margin, height - margin), 0);
+    if (kept.x == screen.x && kept.y == screen.y) return;
+    m_holder->SetPosition(m_holder->Position() + LevelManager::GetWorldPos(kept, aim.z) - aim);
 }
 
 void TweezersTool::OnStarted() {

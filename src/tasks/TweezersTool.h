@@ -19,6 +19,8 @@ public:
     static constexpr const char* CLOSE_STATE = "CLOSE";   // animator state of closed tips
     static constexpr float CROSS_FADE = 0.1f;             // length of the open/close blend
     static constexpr float SCAN_PULSE_DISTANCE = 0.015f;  // finger travel between two light pulses
+    static constexpr float AIM_VIEW_MARGIN = 0.1f;  // the tips stay this share of the screen's short side
+                                                    // inside its edges
 
     void OnUpdate() override;   // moves with the finger, finds the nose, moves the tips in or out
     void OnStarted() override;  // the tips close
@@ -34,5 +36,9 @@ protected:
     void Awake() override;  // the pin's touch control, then the tips open
 
 private:
+    // The tips slide over the whole face, which is wider than the view: a step that would take them past
+    // the view's edge margin stops at it, so the tweezers are never lost off the screen.
+    void KeepAimInView();
+
     engine::Ref<engine::HingeJoint> m_hintJointRef;  // reads none once the hinge was destroyed elsewhere
 };

@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -357,7 +356,6 @@ TEST_P(TargetGallery, EveryTargetReadsAtAGlanceFromThePlayView) {
         const Texture without = Picture("play_without");
         for (engine::Renderer* r : looks) r->SetEnabled(true);
         const Footprint f = Measure(with, without);
-        std::printf("%s %d px, %d x %d\n", target->Object().Name().c_str(), f.pixels, f.width, f.height);
         EXPECT_GE(f.Extent(), READABLE) << f.width << " x " << f.height;
         EXPECT_GE(f.pixels, READABLE_AREA);
     }
