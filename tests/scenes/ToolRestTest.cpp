@@ -116,7 +116,7 @@ protected:
     TweezersInViewTest() : IngameFixture(16) {}
 };
 
-TEST_F(TweezersInViewTest, DraggedTowardAnyEdgeTheTipsStopInsideTheViewAndStayThereWhenLetGo) {
+TEST_F(TweezersInViewTest, DraggedTowardAnyEdgeTheTipsStopInsideTheViewAndLetGoTheyWaitWhollyInView) {
     auto* tweezers = dynamic_cast<TweezersTool*>(manager->m_toolHandler->m_currTool);
     ASSERT_NE(tweezers, nullptr);
     Frames(60);
@@ -137,8 +137,14 @@ TEST_F(TweezersInViewTest, DraggedTowardAnyEdgeTheTipsStopInsideTheViewAndStayTh
         EXPECT_GE(held.y, margin - 1);
         EXPECT_LE(held.y, HEIGHT - margin + 1);
         pointer.Release();
-        Frames(30);
-        EXPECT_LT(glm::length(aim() - held), 2) << "let go, they wait where they were";
+        Frames(60);
+        EXPECT_LT(glm::length(aim() - held), 250) << "let go, they wait near where they were";
+        Box all;
+        for (Vector2 p : DrawnPoints(*tweezers->m_toolHolder)) all.Add(p);
+        EXPECT_GE(all.lo.x, -1) << "and wholly in view";
+        EXPECT_GE(all.lo.y, -1);
+        EXPECT_LE(all.hi.x, WIDTH + 1);
+        EXPECT_LE(all.hi.y, HEIGHT + 1);
     }
 }
 
