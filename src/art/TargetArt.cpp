@@ -104,11 +104,14 @@ engine::MeshPtr BlackheadMesh(float radius) {
     const Color wax(0.86f, 0.76f, 0.52f, 1);
     const Color dark(0.25f, 0.18f, 0.12f, 1);
     const Color black(0.1f, 0.08f, 0.06f, 1);
+    // Seen from the front: a ring of pale wax around the oxidised black core, so it reads as a plug in
+    // its pore and not as one more of the nose's dark pores.
     return OutOfSkin({{-r, 0, wax},
                       {-r, 0.7f * r, wax},
                       {-0.1f * r, 0.95f * r, wax},
-                      {0.5f * r, 0.95f * r, dark},
-                      {0.85f * r, 0.65f * r, black},
+                      {0.45f * r, 0.95f * r, wax},
+                      {0.65f * r, 0.75f * r, engine::math::Lerp(wax, dark, 0.4f)},
+                      {0.8f * r, 0.55f * r, dark},
                       {r, 0, black}},
                      ROUND_SEGMENTS, "Blackhead");
 }
