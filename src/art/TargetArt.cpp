@@ -1,5 +1,6 @@
 #include "art/TargetArt.h"
 
+#include "art/PlugStretch.h"
 #include "scenes/ProceduralMeshes.h"
 
 #include <engine/core/SceneObject.h>
@@ -22,12 +23,13 @@ constexpr int ROUND_SEGMENTS = 20;  // around a target's axis: round silhouettes
 constexpr float PIMPLE_COLUMN = 4;  // a pimple's hidden pus column reaches this many radii below it
 const Color METAL{0.78f, 0.8f, 0.84f, 1};
 const Color METAL_TIP{0.93f, 0.94f, 0.96f, 1};
-constexpr float PLUG_HEAD = 1.9f;          // a long plug's dark head, in shaft radii
-constexpr float PLUG_MOUND = 2.9f;         // the sore mound around its pore, in shaft radii
-constexpr float PLUG_LIP_HEIGHT = 0.0012f; // the pore's lip stands this high; above it the shaft starts
-constexpr float PLUG_TENT = 0.06f;         // share of the pull the lip follows: the skin tents
-constexpr float PLUG_SWELL = 0.6f;         // the shaft and head grow by this share of their radius at
-                                           // full progress
+constexpr float PLUG_HEAD = 1.9f;           // a long plug's dark head, in shaft radii
+constexpr float PLUG_MOUND = 2.9f;          // the sore mound around its pore, in shaft radii
+constexpr float PLUG_LIP_HEIGHT = 0.0012f;  // the pore's lip stands this high; above it the shaft starts
+constexpr float PLUG_TENT = 0.06f;          // share of the pull the lip follows: the skin tents
+constexpr float PLUG_THINNING = 0.5f;       // share of the shaft's radius lost at full tension
+constexpr float PLUG_SWELL = 0.6f;          // the shaft and head grow by this share of their radius at
+                                            // full progress
 
 Color Darker(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 
@@ -143,6 +145,8 @@ engine::MeshPtr LongPlugMesh(float radius, float length) {
     // the end, the shaft stretches between, and the pore's lip tents a little as the plug is pulled.
     engine::BlendShape swell;
     swell.name = "Swell";
+    engine::BlendShape thin;
+    thin.name = PLUG_THIN_SHAPE;
     for (const engine::Vector3& v : plug->vertices) {
         const float z = v.z;
         float toEnd = std::clamp((z - PLUG_LIP_HEIGHT) / (l - 1.6f * head - PLUG_LIP_HEIGHT), 0.0f, 1.0f);
@@ -154,8 +158,13 @@ engine::MeshPtr LongPlugMesh(float radius, float length) {
         // Progress swells the plug above the skin; the mound stays as it is.
         swell.deltaVertices.push_back(z > PLUG_LIP_HEIGHT ? engine::Vector3(v.x, v.y, 0) * PLUG_SWELL
                                                           : engine::Vector3(0));
+        // Tension thins the shaft alone; the head keeps its size.
+        const bool shaft = z > PLUG_LIP_HEIGHT && z < l - 1.6f * head;
+        thin.deltaVertices.push_back(shaft ? engine::Vector3(v.x, v.y, 0) * -PLUG_THINNING
+                                           : engine::Vector3(0));
     }
     plug->blendShapes.push_back(std::move(swell));
+    plug->blendShapes.push_back(std::move(thin));
     plug->bindposes = {engine::Matrix4(1), glm::translate(engine::Matrix4(1), engine::Vector3(0, 0, -l))};
     plug->RecalculateBounds();
     return plug;

@@ -1,5 +1,6 @@
 #include "scenes/IngameTasks.h"
 
+#include "art/PlugStretch.h"
 #include "art/TargetArt.h"
 #include "gameplay/MousePainter.h"
 #include "gameplay/ToolEntity.h"
@@ -104,6 +105,12 @@ void AddLongPlug(TweezersTask& task, engine::Transform* nose, int spot) {
     skinned->SetBones({&root, &end->GetTransform()});
     skinned->SetRootBone(&root);
     plug->m_skinnedMeshRenderer = skinned;
+    auto* tension = rod->AddComponent<Art::PlugStretch>();
+    tension->m_plug = skinned->RefAs<engine::SkinnedMeshRenderer>();
+    tension->m_root = &root;
+    tension->m_end = &end->GetTransform();
+    tension->m_restLength = PLUG_LENGTH;
+    tension->m_outLength = TweezersTask::PULL_OUT_LENGTH;
     plug->m_finalObj = MakeEmptiedPore(&root);
     Art::DressEmptiedPore(*plug->m_finalObj, PIMPLE_RADIUS * 0.8f, Color(0.55f, 0.3f, 0.3f, 1));
 }

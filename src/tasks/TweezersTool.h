@@ -19,10 +19,10 @@ public:
     static constexpr const char* CLOSE_STATE = "CLOSE";   // animator state of closed tips
     static constexpr float CROSS_FADE = 0.1f;             // length of the open/close blend
     static constexpr float SCAN_PULSE_DISTANCE = 0.015f;  // finger travel between two light pulses
-    static constexpr float AIM_VIEW_MARGIN = 0.1f;  // the tips stay this share of the screen's short side
-                                                    // inside its edges
-    static constexpr float HANDLE_VIEW_MARGIN = 0.03f;  // and the handle's end this share, once let go
-    static constexpr float SETTLE_RATE = 6;  // share per second of the way back into view, finger up
+    static constexpr float AIM_VIEW_MARGIN = 0.1f;        // tips' least distance from the screen's edges,
+                                                          // as a share of its short side
+    static constexpr float HANDLE_VIEW_MARGIN = 0.03f;    // and the handle end's, once let go
+    static constexpr float SETTLE_RATE = 6;               // share per second of the way back into view
 
     void OnUpdate() override;   // moves with the finger, finds the nose, moves the tips in or out
     void OnStarted() override;  // the tips close

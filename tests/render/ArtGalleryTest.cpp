@@ -370,7 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TargetCase>& info) { return info.param.label; });
 
 // A held plug seen from the play view as the tweezers pull its free end across the screen: the head goes
-// with the end and the shaft stretches behind it, so the pull shows before the plug comes out.
+// with the end and the shaft stretches behind it, thinner the nearer the pull comes to taking the plug
+// out, so the pull shows before the plug comes out.
 class PlugStretch : public ArtGallery {
 protected:
     PlugStretch() : ArtGallery(16) {}
@@ -393,33 +394,53 @@ TEST_F(PlugStretch, APulledPlugStretchesAcrossTheScreenFromItsPoreToTheTweezers)
     Frames(1);
     engine::Transform& end = plug->m_endRgBody->GetTransform();
     const Vector3 rest = end.Position();
-    const std::vector<engine::Renderer*> looks = plug->Object().GetComponentsInChildren<engine::Renderer>(false);
+    plug->m_endRgBody->SetIsKinematic(true);  // held where the test puts it, as the tweezers' hinge would
+    const std::vector<engine::Renderer*> looks =
+        plug->Object().GetComponentsInChildren<engine::Renderer>(false);
     const auto footprint = [&](float pull, Texture* with) {
         // Pulled down the screen and a little toward the camera, as the tweezers' tips draw back.
         end.SetPosition(rest + Vector3(0, -pull, -pull * 0.3f));
+        Frames(1);
         *with = Picture("plug_pulled_" + std::to_string(static_cast<int>(std::lround(pull * 1000))));
         for (engine::Renderer* r : looks) r->SetEnabled(false);
         const Texture without = Picture("plug_without");
         for (engine::Renderer* r : looks) r->SetEnabled(true);
         return Measure(*with, without);
     };
+    // Pixels across the shaft on the row halfway between pore and end, where the shaft runs down the screen.
+    const auto shaftWidth = [&](const Texture& with, const Texture& skin) {
+        const Vector2 half = (OnScreen(end.Position()) + OnScreen(rest)) * 0.5f;
+        int across = 0;
+        for (int x = static_cast<int>(half.x) - 30; x <= static_cast<int>(half.x) + 30; ++x)
+            if (Distance(with.GetPixel32(x, static_cast<int>(half.y)),
+                         skin.GetPixel32(x, static_cast<int>(half.y))) > CHANGED)
+                ++across;
+        return across;
+    };
     Texture shot("Frame", 1, 1);
     const Footprint still = footprint(0, &shot);
     Footprint last = still;
-    for (float pull : {0.03f, 0.06f, 0.1f}) {
+    std::vector<int> widths;
+    for (float pull : {0.03f, 0.08f, 0.15f}) {
         SCOPED_TRACE(pull);
         const Footprint pulled = footprint(pull, &shot);
         const float travelled = glm::length(OnScreen(end.Position()) - OnScreen(rest));
         EXPECT_GE(pulled.height, still.height + 0.8f * travelled) << "the plug reaches to its pulled end";
         EXPECT_GT(pulled.pixels, last.pixels) << "and covers more of the screen the further it is pulled";
-        // The shaft between pore and end shows: the pixels halfway along differ from the plain skin.
-        const Vector2 half = (OnScreen(end.Position()) + OnScreen(rest)) * 0.5f;
+        // The shaft between pore and end shows halfway along, narrower the further it is pulled.
         for (engine::Renderer* r : looks) r->SetEnabled(false);
         const Texture skin = Picture("plug_without");
         for (engine::Renderer* r : looks) r->SetEnabled(true);
-        EXPECT_GT(ChangedShare(shot, skin, half, 2), 0.5f) << "a gap where the shaft should stretch";
+        const int width = shaftWidth(shot, skin);
+        EXPECT_GE(width, 3) << "a gap where the shaft should stretch";
+        if (!widths.empty()) {
+            EXPECT_LE(width, widths.back()) << "the shaft never widens";
+        }
+        widths.push_back(width);
         last = pulled;
     }
+    EXPECT_LE(widths.back(), widths.front() - 2)
+        << "the shaft thins as the pull nears the length that takes the plug out";
     end.SetPosition(rest);
 }
 

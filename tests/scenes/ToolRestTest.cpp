@@ -121,7 +121,9 @@ TEST_F(TweezersInViewTest, DraggedTowardAnyEdgeTheTipsStopInsideTheViewAndLetGoT
     ASSERT_NE(tweezers, nullptr);
     Frames(60);
     const float margin = TweezersTool::AIM_VIEW_MARGIN * WIDTH;
-    const auto aim = [&] { return Vector2{LevelManager::GetScreenPos(tweezers->m_targetMarker->Position())}; };
+    const auto aim = [&] {
+        return Vector2{LevelManager::GetScreenPos(tweezers->m_targetMarker->Position())};
+    };
     const Vector2 pushes[] = {{700, 0}, {-700, 0}, {0, 1000}, {0, -1000}, {600, -900}};
     for (Vector2 push : pushes) {
         SCOPED_TRACE(testing::Message() << push.x << "," << push.y);
