@@ -1,5 +1,6 @@
 #include "art/TargetArt.h"
 
+#include "art/PlugStretch.h"
 #include "scenes/ProceduralMeshes.h"
 
 #include <engine/core/SceneObject.h>
@@ -22,6 +23,13 @@ constexpr int ROUND_SEGMENTS = 20;  // around a target's axis: round silhouettes
 constexpr float PIMPLE_COLUMN = 4;  // a pimple's hidden pus column reaches this many radii below it
 const Color METAL{0.78f, 0.8f, 0.84f, 1};
 const Color METAL_TIP{0.93f, 0.94f, 0.96f, 1};
+constexpr float PLUG_HEAD = 1.9f;           // a long plug's dark head, in shaft radii
+constexpr float PLUG_MOUND = 2.9f;          // the sore mound around its pore, in shaft radii
+constexpr float PLUG_LIP_HEIGHT = 0.0012f;  // the pore's lip stands this high; above it the shaft starts
+constexpr float PLUG_TENT = 0.06f;          // share of the pull the lip follows: the skin tents
+constexpr float PLUG_THINNING = 0.5f;       // share of the shaft's radius lost at full tension
+constexpr float PLUG_SWELL = 0.6f;          // the shaft and head grow by this share of their radius at
+                                            // full progress
 
 Color Darker(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 
@@ -98,27 +106,68 @@ engine::MeshPtr BlackheadMesh(float radius) {
     const Color wax(0.86f, 0.76f, 0.52f, 1);
     const Color dark(0.25f, 0.18f, 0.12f, 1);
     const Color black(0.1f, 0.08f, 0.06f, 1);
+    // Seen from the front: a ring of pale wax around the oxidised black core, so it reads as a plug in
+    // its pore and not as one more of the nose's dark pores.
     return OutOfSkin({{-r, 0, wax},
                       {-r, 0.7f * r, wax},
                       {-0.1f * r, 0.95f * r, wax},
-                      {0.5f * r, 0.95f * r, dark},
-                      {0.85f * r, 0.65f * r, black},
+                      {0.45f * r, 0.95f * r, wax},
+                      {0.65f * r, 0.75f * r, engine::math::Lerp(wax, dark, 0.4f)},
+                      {0.8f * r, 0.55f * r, dark},
                       {r, 0, black}},
                      ROUND_SEGMENTS, "Blackhead");
 }
 
 engine::MeshPtr LongPlugMesh(float radius, float length) {
-    engine::MeshPtr rod = pm::SkinnedRod(radius, length, 12);
-    const Color root(0.88f, 0.8f, 0.6f, 1);
-    const Color middle(0.45f, 0.35f, 0.22f, 1);
-    const Color end(0.12f, 0.09f, 0.07f, 1);
-    rod->colors.clear();
-    for (const engine::Vector3& v : rod->vertices) {
-        const float along = std::clamp(v.z / length, 0.0f, 1.0f);
-        rod->colors.push_back(along < 0.5f ? engine::math::Lerp(root, middle, along * 2)
-                                           : engine::math::Lerp(middle, end, along * 2 - 1));
+    const float r = radius;
+    const float l = length;
+    const float head = PLUG_HEAD * r;
+    const float mound = PLUG_MOUND * r;
+    const Color lip(0.86f, 0.52f, 0.48f, 1);
+    const Color wax(0.9f, 0.82f, 0.58f, 1);
+    const Color middle(0.55f, 0.42f, 0.26f, 1);
+    const Color dark(0.2f, 0.14f, 0.1f, 1);
+    const Color black(0.08f, 0.06f, 0.05f, 1);
+    // From the sore mound around the pore, up the waxy shaft, to the dark round head at the free end.
+    engine::MeshPtr plug = OutOfSkin({{-0.001f, 0, Darker(SORE, 0.9f)},
+                                      {-0.001f, mound, SORE},
+                                      {0.0006f, 0.8f * mound, SORE},
+                                      {0.0012f, 0.5f * mound, lip},
+                                      {0.0012f, r, wax},
+                                      {0.45f * l, r, engine::math::Lerp(wax, middle, 0.5f)},
+                                      {l - 1.6f * head, r, middle},
+                                      {l - 1.4f * head, 0.8f * head, dark},
+                                      {l - 0.8f * head, head, dark},
+                                      {l - 0.2f * head, 0.8f * head, black},
+                                      {l, 0, black}},
+                                     ROUND_SEGMENTS, "LongPlug");
+    // Skinned to the root (bone 0) and the free end (bone 1, bound at z = length): the head travels with
+    // the end, the shaft stretches between, and the pore's lip tents a little as the plug is pulled.
+    engine::BlendShape swell;
+    swell.name = "Swell";
+    engine::BlendShape thin;
+    thin.name = PLUG_THIN_SHAPE;
+    for (const engine::Vector3& v : plug->vertices) {
+        const float z = v.z;
+        float toEnd = std::clamp((z - PLUG_LIP_HEIGHT) / (l - 1.6f * head - PLUG_LIP_HEIGHT), 0.0f, 1.0f);
+        if (z <= PLUG_LIP_HEIGHT) toEnd = z > 0 ? PLUG_TENT : 0;
+        engine::BoneWeight weight;
+        weight.boneIndex = {0, 1, 0, 0};
+        weight.weight = {1 - toEnd, toEnd, 0, 0};
+        plug->boneWeights.push_back(weight);
+        // Progress swells the plug above the skin; the mound stays as it is.
+        swell.deltaVertices.push_back(z > PLUG_LIP_HEIGHT ? engine::Vector3(v.x, v.y, 0) * PLUG_SWELL
+                                                          : engine::Vector3(0));
+        // Tension thins the shaft alone; the head keeps its size.
+        const bool shaft = z > PLUG_LIP_HEIGHT && z < l - 1.6f * head;
+        thin.deltaVertices.push_back(shaft ? engine::Vector3(v.x, v.y, 0) * -PLUG_THINNING
+                                           : engine::Vector3(0));
     }
-    return Named(rod, "LongPlug");
+    plug->blendShapes.push_back(std::move(swell));
+    plug->blendShapes.push_back(std::move(thin));
+    plug->bindposes = {engine::Matrix4(1), glm::translate(engine::Matrix4(1), engine::Vector3(0, 0, -l))};
+    plug->RecalculateBounds();
+    return plug;
 }
 
 engine::MeshPtr HairMesh(float radius, float length) {

@@ -22,8 +22,11 @@ engine::MeshPtr PimpleMesh(float radius, engine::Color head);  // a sore dome wi
 engine::MeshPtr BumpMesh(float radius, float grow);  // a low red bump toward +z; one shape, "Grow", swells
                                                      // it by grow along its normals
 engine::MeshPtr BlackheadMesh(float radius);         // a waxy plug with an oxidised dark top toward +z
-engine::MeshPtr LongPlugMesh(float radius, float length);  // the skinned rod of a long plug, waxy at the
-                                                           // root and dark at the free end
+// A long plug skinned to its root and its free end (bind pose at z = length): a sore mound around the
+// pore, a waxy shaft of the radius, and a dark round head at the free end that travels with the end, so
+// the shaft stretches visibly as the end is pulled. Shapes: "Swell" fattens what stands out of the skin,
+// PLUG_THIN_SHAPE thins the shaft to half its width.
+engine::MeshPtr LongPlugMesh(float radius, float length);
 engine::MeshPtr HairMesh(float radius, float length);      // a tapering hair along y, root at -length / 2
 engine::MeshPtr EmptiedPoreMesh(float radius, float height, engine::Color skin);  // a sore ring around a
                                                                                   // dark hole, along y

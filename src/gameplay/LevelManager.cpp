@@ -93,10 +93,13 @@ void LevelManager::Update() {
 }
 
 void LevelManager::UpdateEndGame() {
-    if (LevelEntity* level = m_level.Get()) level->UpdateEndGame();
+    LevelEntity* level = m_level.Get();
+    // A lost level leaves the patient as the player left them: the targets stay on the dirty nose under
+    // the lose page, and only the head eases back to rest. The clean-up and the joy belong to a win.
+    if (level && m_isWin) level->UpdateEndGame();
+    if (level && !m_isWin) level->EaseHeadToRest(false);
     const float t = m_stateTimer;
-    if (t >= CLEAN_TIME) {
-        LevelEntity* level = m_level.Get();
+    if (m_isWin && t >= CLEAN_TIME) {
         if (CharacterEntity* character = level ? level->m_character.Get() : nullptr) character->Clean();
     }
     CameraFollow* camera = m_cameraHandler.Get();
@@ -122,10 +125,18 @@ void LevelManager::EndGame(bool isWin) {
         if (s_hooks.logLevel) s_hooks.logLevel(booking.levelId);
         if (CombineEffect* effect = m_winEffect.Get()) effect->Play();
         Tav::TavAudioManager::Play(Tav::SOUND_WIN, 1, 0, false);
+    } else {
+        ShowDisappointment();
     }
     // On a win the id is read after the counters moved, so it carries the new level count.
     if (s_hooks.logLevelEvent) s_hooks.logLevelEvent(UserData::GetFBLevelID(), isWin);
     StartSequence(EndSequence());
+}
+
+void LevelManager::ShowDisappointment() {
+    LevelEntity* level = m_level.Get();
+    CharacterEntity* character = level ? level->m_character.Get() : nullptr;
+    if (Head* head = character ? character->GetHead() : nullptr) head->SetSate(LOST_FACE);
 }
 
 engine::Sequence LevelManager::EndSequence() {

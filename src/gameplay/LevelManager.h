@@ -4,6 +4,7 @@
 // converts between world points and screen positions for the tasks and touch controls.
 
 #include "gameplay/CameraFollow.h"
+#include "gameplay/Head.h"
 #include "gameplay/MousePainter.h"
 
 #include <engine/core/Component.h>
@@ -52,6 +53,7 @@ public:
     static constexpr float END_VIEW_TIME = 3;          // after the end: the camera leaves for the end view
     static constexpr float WIN_PAGE_TIME = 3.5f;       // after the end: the win page opens
     static constexpr float END_CAM_SPEED = 0.1f;       // camera speed factor once it follows tightly
+    static constexpr Head::STATE LOST_FACE = Head::STATE::ANGRY;  // the patient's face under the lose page
 
     static inline LevelManager* I = nullptr;  // the live controller; null when none
     static inline engine::Plane _plane;       // scratch plane of GetWorldPos
@@ -99,5 +101,6 @@ protected:
 
 private:
     void UpdateEndGame();            // the end-of-level frame
+    void ShowDisappointment();       // a lost level: the patient's face turns cross
     engine::Sequence EndSequence();  // the overlay, the tool and the end pages, timed from the end
 };

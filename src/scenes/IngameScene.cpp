@@ -84,6 +84,9 @@ constexpr float GRIP_DEPTH = 0.002f;       // the grip sits this far back from t
 constexpr float VACUUM_RING_TURN = 22.5f;  // the second vacuum layout's ring, turned from the first, degrees
 constexpr float TOOL_SLIDE_TIME = 0.15f;   // smoothing time of a tool's slide in and out
 constexpr Vector3 TOOL_OUT_OFFSET{0, -0.4f, 0};  // below the screen
+// Where a tool waits for the first touch: its tip on the lower slope of the nose, right of the middle, so
+// it hides none of the spots and its handle lies over the cheek, clear of the eyes and inside the view.
+constexpr Vector3 TOOL_REST{0.012f, -0.036f, 0};
 
 constexpr engine::Vector2 HUD_DAY_POS{0, 800};  // overlay positions, reference units from the centre
 constexpr engine::Vector2 HUD_COIN_POS{330, 800};
@@ -206,6 +209,7 @@ void MakePimple(engine::Transform* task, engine::Transform* nose, int spot) {
 template <class T = ThinPinTool>
 T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float trackScale) {
     engine::SceneObject* toolObj = Make(name, handler);
+    toolObj->GetTransform().SetLocalPosition(TOOL_REST);  // its rest position, captured when it is created
     T* tool = toolObj->AddComponent<T>();
     tool->m_tool = kind;
     tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER);
@@ -267,6 +271,7 @@ TweezersTool* MakeTweezersTool(engine::Transform* handler, float trackScale) {
     grip->AddComponent<engine::SphereCollider>()->SetRadius(0.001f);
     grip->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
     tool->m_jointTM = &grip->GetTransform();
+    tool->m_handleEnd = MakeAt("HandleEnd", graphics, {0, 0, -PIN_LENGTH});
     tool->m_animator = AddAnimator(graphics->Object(), {TweezersTool::OPEN_STATE, TweezersTool::CLOSE_STATE});
     return tool;
 }

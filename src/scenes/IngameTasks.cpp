@@ -1,5 +1,6 @@
 #include "scenes/IngameTasks.h"
 
+#include "art/PlugStretch.h"
 #include "art/TargetArt.h"
 #include "gameplay/MousePainter.h"
 #include "gameplay/ToolEntity.h"
@@ -43,12 +44,15 @@ constexpr int PAINT_TEXTURE_SIZE = 256;  // pixels per side of the glue texture 
 constexpr float BRUSH_SIZE = 0.07f;      // the glue brush's radius, share of the texture's side
 constexpr float STRIP_SCALE = 0.1f;      // one local unit of the peel is this many world units
 constexpr float STRIP_REST_X = 0.5f;     // the strip piece's local x where the strip covers the nose
-constexpr float BLACKHEAD_RADIUS = 0.0028f;
-constexpr float PLUG_RADIUS = 0.0014f;
+// Sizes that read at a glance on a phone: each target's visible part spans about 20 pixels or more of a
+// 540 x 960 view of the nose.
+constexpr float BLACKHEAD_RADIUS = 0.0045f;       // the plug's dark top
+constexpr float BLACKHEAD_PORE_RADIUS = 0.0064f;  // the sore open pore it sits in
+constexpr float PLUG_RADIUS = 0.0022f;            // a long plug's shaft; its head and mound are wider
 constexpr float PLUG_END_RADIUS = 0.0018f;
 constexpr float PLUG_END_MASS = 0.05f;
-constexpr float HAIR_LENGTH = 0.016f;
-constexpr float HAIR_RADIUS = 0.0008f;
+constexpr float HAIR_LENGTH = 0.018f;
+constexpr float HAIR_RADIUS = 0.0014f;
 constexpr int HAIRS_PER_TUFT = 3;
 constexpr float HAIR_SPLAY = 45;  // degrees each hair leans away from the tuft's axis
 
@@ -72,7 +76,7 @@ void AddBlackhead(StripsTask& task, engine::Transform* nose, int spot) {
     AddShape(*plugMesh, Art::BlackheadMesh(BLACKHEAD_RADIUS), Art::TargetMaterial("Blackhead"));
     blackhead->m_meshFilter = plugMesh->GetComponent<engine::MeshFilter>();
     blackhead->m_finalObj = MakeEmptiedPore(&object->GetTransform(), Color(0.6f, 0.38f, 0.34f, 1));
-    Art::DressEmptiedPore(*blackhead->m_finalObj, PIMPLE_RADIUS * 0.8f, Color(0.6f, 0.38f, 0.34f, 1));
+    Art::DressEmptiedPore(*blackhead->m_finalObj, BLACKHEAD_PORE_RADIUS, Color(0.6f, 0.38f, 0.34f, 1));
 }
 
 void AddLongPlug(TweezersTask& task, engine::Transform* nose, int spot) {
@@ -101,6 +105,12 @@ void AddLongPlug(TweezersTask& task, engine::Transform* nose, int spot) {
     skinned->SetBones({&root, &end->GetTransform()});
     skinned->SetRootBone(&root);
     plug->m_skinnedMeshRenderer = skinned;
+    auto* tension = rod->AddComponent<Art::PlugStretch>();
+    tension->m_plug = skinned->RefAs<engine::SkinnedMeshRenderer>();
+    tension->m_root = &root;
+    tension->m_end = &end->GetTransform();
+    tension->m_restLength = PLUG_LENGTH;
+    tension->m_outLength = TweezersTask::PULL_OUT_LENGTH;
     plug->m_finalObj = MakeEmptiedPore(&root);
     Art::DressEmptiedPore(*plug->m_finalObj, PIMPLE_RADIUS * 0.8f, Color(0.55f, 0.3f, 0.3f, 1));
 }

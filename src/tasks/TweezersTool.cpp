@@ -7,6 +7,7 @@
 #include "input/TouchControl.h"
 
 #include <engine/core/Engine.h>
+#include <engine/core/Input.h>
 #include <engine/core/SceneObject.h>
 #include <engine/core/Time.h>
 #include <engine/core/Transform.h>
@@ -16,6 +17,8 @@
 #include <engine/physics/Rigidbody.h>
 #include <engine/render/Animator.h>
 #include <engine/render/Camera.h>
+
+#include <algorithm>
 
 void TweezersTool::Awake() {
     ThinPinTool::Awake();
@@ -38,6 +41,7 @@ void TweezersTool::OnUpdate() {
     }
 
     MoveHolder(d);
+    KeepInView(dt);
     if (m_targetHandler) m_targetHandler->OnUpdate(true);
 
     PlaceTipOnSurface();
@@ -52,6 +56,37 @@ void TweezersTool::OnUpdate() {
         local.z += Tav::Math::StepToDesiredValue(local.z, desired, rate * dt);
         m_thinPinHolderGraphics->SetLocalPosition(local);
     }
+}
+
+namespace {
+// The screen point moved the least way that brings it margin inside the screen's edges.
+engine::Vector3 IntoView(engine::Vector3 screen, float margin) {
+    const float width = static_cast<float>(engine::Screen::Width());
+    const float height = static_cast<float>(engine::Screen::Height());
+    return {std::clamp(screen.x, margin, width - margin), std::clamp(screen.y, margin, height - margin), 0};
+}
+}  // namespace
+
+void TweezersTool::KeepInView(float dt) {
+    if (!m_holder || !m_targetMarker || !engine::Camera::Main()) return;
+    const float shortSide = static_cast<float>(std::min(engine::Screen::Width(), engine::Screen::Height()));
+    const float margin = AIM_VIEW_MARGIN * shortSide;
+    if (shortSide <= 2 * margin) return;
+    const engine::Vector3 aim = LevelManager::GetScreenPos(m_targetMarker->Position());
+    const engine::Vector3 kept = IntoView(aim, margin);
+    if (kept != aim) MoveAimOnScreen(kept - aim);
+
+    // Only the tweezers at rest on the face settle: not while they slide in or out, nor while held.
+    if (!m_handleEnd || IsActivating() || m_hintJointRef || (m_movHelper && !m_movHelper->IsFullIn())) return;
+    const engine::Vector3 end = LevelManager::GetScreenPos(m_handleEnd->Position());
+    const engine::Vector3 over = IntoView(end, HANDLE_VIEW_MARGIN * shortSide) - end;
+    if (over.x != 0 || over.y != 0) MoveAimOnScreen(over * std::min(1.0f, SETTLE_RATE * dt));
+}
+
+void TweezersTool::MoveAimOnScreen(engine::Vector3 step) {
+    const engine::Vector3 aim = m_targetMarker->Position();
+    const engine::Vector3 to = LevelManager::GetWorldPos(LevelManager::GetScreenPos(aim) + step, aim.z);
+    m_holder->SetPosition(m_holder->Position() + to - aim);
 }
 
 void TweezersTool::OnStarted() {

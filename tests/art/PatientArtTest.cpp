@@ -285,7 +285,7 @@ TEST(TargetArt, MeshesAreValidAndKeepTheShapesTheTasksDrive) {
         {"pimple", Art::PimpleMesh(0.006f, {1, 1, 1, 1}), 0},
         {"bump", Art::BumpMesh(0.008f, 0.004f), 1},
         {"blackhead", Art::BlackheadMesh(0.003f), 0},
-        {"long plug", Art::LongPlugMesh(0.0014f, 0.012f), 1},
+        {"long plug", Art::LongPlugMesh(0.0014f, 0.012f), 2},
         {"hair", Art::HairMesh(0.0006f, 0.014f), 0},
         {"pore", Art::EmptiedPoreMesh(0.005f, 0.001f, {0.6f, 0.4f, 0.3f, 1}), 0},
         {"needle", Art::ToolMesh(Art::ToolHead::Needle, 0.12f, 0.0015f, {1, 0, 0, 1}), 0},

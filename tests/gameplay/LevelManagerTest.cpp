@@ -347,9 +347,14 @@ TEST_F(LevelTest, ALossOpensTheLosePageAfterHalfASecondAndBooksNothing) {
     RunEndTimerTo(m, 0.55f);
     EXPECT_TRUE(Called("lose"));
     EXPECT_FALSE(m.hand->IsShowing()) << "the gesture hint went with the tool";
+    // The patient stays as the level left them: dirty, targets in place, and cross instead of laughing.
+    EXPECT_TRUE(m.face->IsState(Head::STATE::ANGRY));
     RunEndTimerTo(m, 1.4f);
-    EXPECT_TRUE(m.character->m_isClean);
+    EXPECT_FALSE(m.character->m_isClean);
     RunEndTimerTo(m, 5);
+    EXPECT_FALSE(m.character->m_isClean);
+    EXPECT_EQ(m.face->m_animator->CurrentState(), "ANGRY");
+    EXPECT_EQ(m.Task(Tool::ThinSpin).m_endFrames, 0) << "no target of a lost level shrinks away";
     EXPECT_FALSE(Called("winPage"));
     EXPECT_EQ(engine::Prefs::GetInt(UserData::LAST_LEVEL), 0);
     EXPECT_FALSE(engine::Prefs::HasKey(UserData::UNLOCK_SKIN_UI_COUNT));

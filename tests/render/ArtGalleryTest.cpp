@@ -13,11 +13,14 @@
 #include "support/GLWindowFixture.h"
 #include "support/IngameFixture.h"
 #include "tasks/AcneEntity.h"
+#include "tasks/LongBlackheads.h"
 
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
 #include <engine/physics/Collider.h>
+#include <engine/physics/Rigidbody.h>
 #include <engine/render/Camera.h>
+#include <engine/render/Renderer.h>
 #include <engine/render/Texture.h>
 #include <engine/render/gl/GLRenderer.h>
 #include <engine/render/gl/Screenshot.h>
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -51,6 +55,8 @@ constexpr float CLOSE_UP_FOV = 30;          // vertical, degrees: a target risin
 constexpr float FACE_SHARE = 0.015f;        // an expression changes at least this share of the face
 constexpr float SKIN_SHARE = 0.25f;         // another skin changes at least this share of the head
 constexpr float TARGET_SHARE = 0.05f;       // near its end a target changes this share of its close-up
+constexpr int READABLE = 20;                // pixels a target's visible part spans in the play view
+constexpr int READABLE_AREA = 150;          // and the pixels it covers there: a patch, not a line
 
 constexpr std::array<State, 6> STATES = {State::IDLE,     State::TOOL_MOVING, State::PAIN,
                                          State::END_PAIN, State::ANGRY,       State::FUN};
@@ -248,6 +254,22 @@ class TargetGallery : public ArtGallery, public testing::WithParamInterface<Targ
 protected:
     TargetGallery() : ArtGallery(GetParam().levelsWon) {}
 
+    // Every candidate target of the kind, each shown even when this level did not choose it.
+    std::vector<AcneEntity*> Candidates() {
+        const std::string prefix = GetParam().prefix;
+        std::vector<AcneEntity*> found;
+        for (AcneEntity* target : HeadOf().Object().GetComponentsInChildren<AcneEntity>(true)) {
+            const std::string& name = target->Object().Name();
+            if (name.compare(0, prefix.size(), prefix) != 0 || name.size() <= prefix.size() ||
+                name[prefix.size()] != '_')
+                continue;
+            for (engine::Transform* t = &target->GetTransform(); t; t = t->Parent())
+                t->Object().SetActive(true);
+            found.push_back(target);
+        }
+        return found;
+    }
+
     // A candidate target of the kind, shown and set up even when this level did not choose it.
     AcneEntity* FindTarget() {
         const std::string prefix = GetParam().prefix;
@@ -292,6 +314,53 @@ TEST_P(TargetGallery, ATargetNearItsEndLooksClearlyUnlikeTheUntouchedOne) {
     Picture(std::string("target_") + GetParam().label + "_removed");
 }
 
+// Where the picture changes when the target alone is left out: its visible part on the screen.
+struct Footprint {
+    int pixels = 0;
+    int width = 0, height = 0;  // of the box around those pixels
+    int Extent() const { return std::max(width, height); }
+};
+
+Footprint Measure(const Texture& with, const Texture& without) {
+    Footprint f;
+    int x0 = with.Width(), y0 = with.Height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < with.Height(); ++y) {
+        for (int x = 0; x < with.Width(); ++x) {
+            if (Distance(with.GetPixel32(x, y), without.GetPixel32(x, y)) <= CHANGED) continue;
+            ++f.pixels;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    }
+    if (f.pixels > 0) f.width = x1 - x0 + 1, f.height = y1 - y0 + 1;
+    return f;
+}
+
+// Every candidate of the kind, on each spot of the nose, as the player sees it in play at 540 x 960: the
+// visible part spans at least READABLE pixels and covers a solid patch, not a speck or a hairline.
+TEST_P(TargetGallery, EveryTargetReadsAtAGlanceFromThePlayView) {
+    ASSERT_EQ(m_camera->PixelWidth(), 540);
+    ASSERT_EQ(m_camera->PixelHeight(), 960);
+    Look(PLAY_VIEW, PLAY_VIEW + engine::math::FORWARD, PLAY_FOV);
+    std::vector<AcneEntity*> targets = Candidates();
+    ASSERT_FALSE(targets.empty());
+    for (AcneEntity* target : targets) {
+        SCOPED_TRACE(target->Object().Name());
+        // Alone on the nose: the vacuum's two layouts share the middle spot.
+        for (AcneEntity* other : targets) other->Object().SetActive(other == target);
+        target->SetUp();
+        Frames(1);
+        const std::vector<engine::Renderer*> looks =
+            target->Object().GetComponentsInChildren<engine::Renderer>(false);
+        const Texture with = Picture(std::string("play_") + target->Object().Name());
+        for (engine::Renderer* r : looks) r->SetEnabled(false);
+        const Texture without = Picture("play_without");
+        for (engine::Renderer* r : looks) r->SetEnabled(true);
+        const Footprint f = Measure(with, without);
+        EXPECT_GE(f.Extent(), READABLE) << f.width << " x " << f.height;
+        EXPECT_GE(f.pixels, READABLE_AREA);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, TargetGallery,
     testing::Values(TargetCase{"Pimple", 0, "MinorAcne"}, TargetCase{"SqueezedPimple", 0, "MinorAcne2"},
@@ -299,5 +368,80 @@ INSTANTIATE_TEST_SUITE_P(
                     TargetCase{"VacuumPimple", 8, "VacuumAcne"}, TargetCase{"HairTuft", 12, "HairAcne"},
                     TargetCase{"LongPlug", 16, "LongBlackheads"}),
     [](const testing::TestParamInfo<TargetCase>& info) { return info.param.label; });
+
+// A held plug seen from the play view as the tweezers pull its free end across the screen: the head goes
+// with the end and the shaft stretches behind it, thinner the nearer the pull comes to taking the plug
+// out, so the pull shows before the plug comes out.
+class PlugStretch : public ArtGallery {
+protected:
+    PlugStretch() : ArtGallery(16) {}
+};
+
+TEST_F(PlugStretch, APulledPlugStretchesAcrossTheScreenFromItsPoreToTheTweezers) {
+    LongBlackheads* plug = nullptr;
+    for (LongBlackheads* candidate : HeadOf().Object().GetComponentsInChildren<LongBlackheads>(true)) {
+        const bool middle = candidate->GetPosIndex() == 0;
+        candidate->Object().SetActive(middle);
+        if (!middle) continue;
+        for (engine::Transform* t = candidate->GetTransform().Parent(); t; t = t->Parent())
+            t->Object().SetActive(true);
+        plug = candidate;
+    }
+    ASSERT_NE(plug, nullptr);
+    ASSERT_NE(plug->m_endRgBody, nullptr);
+    plug->SetUp();
+    Look(PLAY_VIEW, PLAY_VIEW + engine::math::FORWARD, PLAY_FOV);
+    Frames(1);
+    engine::Transform& end = plug->m_endRgBody->GetTransform();
+    const Vector3 rest = end.Position();
+    plug->m_endRgBody->SetIsKinematic(true);  // held where the test puts it, as the tweezers' hinge would
+    const std::vector<engine::Renderer*> looks =
+        plug->Object().GetComponentsInChildren<engine::Renderer>(false);
+    const auto footprint = [&](float pull, Texture* with) {
+        // Pulled down the screen and a little toward the camera, as the tweezers' tips draw back.
+        end.SetPosition(rest + Vector3(0, -pull, -pull * 0.3f));
+        Frames(1);
+        *with = Picture("plug_pulled_" + std::to_string(static_cast<int>(std::lround(pull * 1000))));
+        for (engine::Renderer* r : looks) r->SetEnabled(false);
+        const Texture without = Picture("plug_without");
+        for (engine::Renderer* r : looks) r->SetEnabled(true);
+        return Measure(*with, without);
+    };
+    // Pixels across the shaft on the row halfway between pore and end, where the shaft runs down the screen.
+    const auto shaftWidth = [&](const Texture& with, const Texture& skin) {
+        const Vector2 half = (OnScreen(end.Position()) + OnScreen(rest)) * 0.5f;
+        int across = 0;
+        for (int x = static_cast<int>(half.x) - 30; x <= static_cast<int>(half.x) + 30; ++x)
+            if (Distance(with.GetPixel32(x, static_cast<int>(half.y)),
+                         skin.GetPixel32(x, static_cast<int>(half.y))) > CHANGED)
+                ++across;
+        return across;
+    };
+    Texture shot("Frame", 1, 1);
+    const Footprint still = footprint(0, &shot);
+    Footprint last = still;
+    std::vector<int> widths;
+    for (float pull : {0.03f, 0.08f, 0.15f}) {
+        SCOPED_TRACE(pull);
+        const Footprint pulled = footprint(pull, &shot);
+        const float travelled = glm::length(OnScreen(end.Position()) - OnScreen(rest));
+        EXPECT_GE(pulled.height, still.height + 0.8f * travelled) << "the plug reaches to its pulled end";
+        EXPECT_GT(pulled.pixels, last.pixels) << "and covers more of the screen the further it is pulled";
+        // The shaft between pore and end shows halfway along, narrower the further it is pulled.
+        for (engine::Renderer* r : looks) r->SetEnabled(false);
+        const Texture skin = Picture("plug_without");
+        for (engine::Renderer* r : looks) r->SetEnabled(true);
+        const int width = shaftWidth(shot, skin);
+        EXPECT_GE(width, 3) << "a gap where the shaft should stretch";
+        if (!widths.empty()) {
+            EXPECT_LE(width, widths.back()) << "the shaft never widens";
+        }
+        widths.push_back(width);
+        last = pulled;
+    }
+    EXPECT_LE(widths.back(), widths.front() - 2)
+        << "the shaft thins as the pull nears the length that takes the plug out";
+    end.SetPosition(rest);
+}
 
 }  // namespace

@@ -2,8 +2,11 @@
 // of the flow, read back and checked for what a player must see. No golden images: a thing counts as drawn
 // where the picture changes when that one thing is left out of an otherwise identical frame.
 
+#include "art/FaceExpression.h"
 #include "data/UserData.h"
 #include "framework/TavHelper.h"
+#include "gameplay/Character.h"
+#include "gameplay/Head.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/TaskEntity.h"
@@ -29,6 +32,7 @@
 #include <engine/core/Transform.h>
 #include <engine/device/Device.h>
 #include <engine/device/Haptics.h>
+#include <engine/render/Animator.h>
 #include <engine/render/Camera.h>
 #include <engine/render/Renderer.h>
 #include <engine/render/Texture.h>
@@ -532,6 +536,46 @@ TEST_F(GamePageFrameTest, GivingUpShowsTheLosePageWithTitleAndReplayButton) {
     ASSERT_TRUE(RunUntil([&] { return Shown(lose); }, 120));
     ExpectGlyphs(Child<engine::Graphic>(lose->Object(), "TitleText"), "lose title");
     ExpectButtonFace(FindButton("ReplayButton"), "replay button");
+}
+
+// Given up, the patient under the lose page is the one the player left: every target still on the dirty
+// nose and drawn where it is, and a cross face instead of the win's laugh, also once the camera has swung
+// to the end view.
+TEST_F(GamePageFrameTest, TheLosePageShowsTheTargetsLeftOnADirtyNoseAndACrossFace) {
+    Start();
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
+    Frames(30);
+    LevelManager* level = LevelManager::I;
+    ASSERT_EQ(level->m_level->m_taskList.size(), 1u);
+    TaskEntity* task = level->m_level->m_taskList.front().Get();
+    const std::vector<AcneEntity*> left = task->m_currList;
+    ASSERT_FALSE(left.empty());
+    level->EndGame(false);
+    UILose* lose = UIHandler::I()->GetMenu<UILose>();
+    ASSERT_TRUE(RunUntil([&] { return Shown(lose); }, 120));
+    ASSERT_TRUE(RunUntil([&] { return level->m_stateTimer > 5; }, 60 * 6)) << "past the end view's swing";
+
+    for (AcneEntity* target : left) {
+        SCOPED_TRACE(target->Object().Name());
+        ASSERT_TRUE(target->Object().ActiveInHierarchy()) << "the target was taken off the nose";
+        const Vector2 at{target->GetScreenPos()};
+        const std::vector<engine::Renderer*> looks =
+            target->Object().GetComponentsInChildren<engine::Renderer>(false);
+        const int drawn = ChangedPixelsIn(at - Vector2{30}, at + Vector2{30}, [&](bool hide) {
+            for (engine::Renderer* r : looks) r->SetEnabled(!hide);
+        });
+        EXPECT_GE(drawn, 20) << "pixels of the target around " << at.x << "," << at.y;
+    }
+
+    HeadManager& head = *level->m_characterHandler->m_character->m_headManager;
+    EXPECT_NE(head.m_noseMeshRenderer->GetMaterial()->MainTexture(), head.m_cleanNoseTex) << "a clean nose";
+    Head* face = level->m_characterHandler->m_character->GetHead();
+    ASSERT_NE(face, nullptr);
+    EXPECT_NE(face->m_animator->CurrentState(), CharacterEntity::FUN_ANIM);
+    auto* expression = face->GetComponent<Art::FaceExpression>();
+    ASSERT_NE(expression, nullptr);
+    EXPECT_LT(expression->CurrentPose().smile, 0.1f) << "a smile under the lose page";
+    EXPECT_GT(expression->CurrentPose().frown, 0.5f) << "the patient is not unhappy";
 }
 
 TEST_F(GamePageFrameTest, TheDayLabelDrawsItsChineseCharacterInChinese) {
