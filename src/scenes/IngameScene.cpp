@@ -71,9 +71,17 @@ using namespace SceneBuilding;
 constexpr Vector3 INGAME_VIEW_POS{0, 0, -0.5f};        // the camera during play, looking along +z at the nose
 constexpr Vector3 END_VIEW_POS{0.22f, 0.06f, -0.85f};  // pulled back and to the side for the win page
 constexpr Vector3 END_VIEW_EULER{3, -12, 0};
-constexpr Vector3 HEAD_CENTRE{0, 0, 0.3f};  // pivot of the head holder
+constexpr Vector3 HEAD_CENTRE{0, 0, 0.3f};
 constexpr float HEAD_RADIUS = 0.25f;
 constexpr Vector3 NOSE_CENTRE_LOCAL{0, 0, -0.27f};  // from the head centre: the nose's front is z = -0.04
+
+// Where the head holder turns the head with the tool: inside the nose, level with the ring of target spots.
+// The face swings, but the part of the nose being worked on barely moves, so a target stays where the
+// player saw it while the tool is dragged toward it.
+Vector3 HeadPivot() {
+    const float ringDepth = NOSE_RADIUS * std::cos(SPOT_RING_ANGLE * 3.14159265f / 180);
+    return HEAD_CENTRE + NOSE_CENTRE_LOCAL - Vector3(0, 0, ringDepth);
+}
 constexpr float PIMPLE_HEAD_LIFT = 0.002f;          // a pimple's head stands this far out of the skin at rest
 constexpr float TIP_RADIUS = 0.01f;                 // the pin tip's hit area; spots lie at least 0.03 apart
 constexpr float PIN_LENGTH = 0.12f;
@@ -209,6 +217,7 @@ T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float tr
     T* tool = toolObj->AddComponent<T>();
     tool->m_tool = kind;
     tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER);
+    tool->m_stepThroughCamera = true;  // the same drag moves the tip as far on the screen, zoomed or not
 
     // The holder moves by the finger's travel in screen widths; this scale makes one screen width of
     // travel one screen width of the view at the nose, so the pin stays under the finger.
@@ -305,11 +314,12 @@ void BuildIngameScene(engine::Scene&) {
     engine::SceneObject* body = Make("Body", &characterObj->GetTransform());
     body->GetTransform().SetPosition({0, -0.55f, 0.35f});
     AddShape(*body, pm::Capsule(0.22f, 0.7f, 8, 28), pm::FlatMaterial("Gown", Color(0.4f, 0.65f, 0.75f, 1)));
-    engine::Transform* headHolder = MakeAt("HeadHolder", &characterObj->GetTransform(), HEAD_CENTRE);
+    engine::Transform* headHolder = MakeAt("HeadHolder", &characterObj->GetTransform(), HeadPivot());
     character->m_headHolder = headHolder;
     character->m_noseEffectTM = MakeAt("NoseEffect", &characterObj->GetTransform(), {0, 0, -0.04f});
 
     engine::SceneObject* headObj = Make("Head", headHolder);
+    headObj->GetTransform().SetLocalPosition(HEAD_CENTRE - HeadPivot());
     HeadManager* head = headObj->AddComponent<HeadManager>();
     head->m_animator =
         AddAnimator(*headObj, {HeadManager::IDLE_ANIM, HeadManager::PAIN_ANIM})->RefAs<engine::Animator>();
