@@ -1,6 +1,7 @@
 #include "scenes/IngameScene.h"
 
 #include "art/FaceExpression.h"
+#include "art/HandGestures.h"
 #include "art/InterfaceArt.h"
 #include "art/PatientArt.h"
 #include "art/SqueezeRise.h"
@@ -87,6 +88,7 @@ constexpr float TIP_RADIUS = 0.01f;                 // the pin tip's hit area; s
 constexpr float PIN_LENGTH = 0.12f;
 constexpr float PIN_THICKNESS = 0.0015f;
 constexpr Vector3 PIN_LEAN{35, 0, 0};      // degrees the pin's graphics lean over the tip
+constexpr float PIN_TRAVEL_SCALE = 0.3f;   // world length of one unit of the pin's push travel
 constexpr float TWEEZERS_GAP = 0.0025f;    // half the distance between the open tips
 constexpr float GRIP_DEPTH = 0.002f;       // the grip sits this far back from the tips' ends
 constexpr float VACUUM_RING_TURN = 22.5f;  // the second vacuum layout's ring, turned from the first, degrees
@@ -236,6 +238,11 @@ T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float tr
     tool->m_thinPinHolder = MakeAt("PinHolder", &graphics->GetTransform(), {0, -0.05f, -0.04f});
     tool->m_thinPinHolderGraphics =
         MakeAt("PinGraphics", tool->m_thinPinHolder, {0, 0, ThinPinTool::RETRACTED_DEPTH});
+    // The pin's push travel is its graphics' depth in the holder's units; this scale makes the lift of a
+    // retracted pin a short one, so the tip does not leap aside over the sloping rim of the nose whenever
+    // the finger goes up or down. The graphics keep their own size.
+    tool->m_thinPinHolder->SetLocalScale(Vector3(PIN_TRAVEL_SCALE));
+    tool->m_thinPinHolderGraphics->SetLocalScale(Vector3(1 / PIN_TRAVEL_SCALE));
     // The pin leans over its tip, so that seen from the front the handle shows beside the tip instead of
     // hiding it end-on.
     tool->m_thinPinHolderGraphics->SetLocalEulerAngles(PIN_LEAN);
@@ -419,9 +426,9 @@ void BuildIngameScene(engine::Scene&) {
     if (const engine::SpritePtr handArt = Art::GetSprite(Art::TUTORIAL_HAND))
         handLook->SetMainTexture(handArt->GetTexture());
     AddShape(*handGraphics, pm::QuadGrid(0.035f, 0.05f, 1, 1), handLook);
-    hand->m_animator = AddAnimator(*handGraphics, {HandTUTHandler::DRAG_ANIM, HandTUTHandler::DOWN_ANIM,
-                                                   HandTUTHandler::LEFT_ANIM, HandTUTHandler::RIGHT_ANIM})
-                           ->RefAs<engine::Animator>();
+    engine::Animator* handAnimator = handGraphics->AddComponent<engine::Animator>();
+    Art::AddHandGestures(*handAnimator, handGraphics->GetTransform());
+    hand->m_animator = handAnimator->RefAs<engine::Animator>();
     hand->m_holder = handGraphics->SelfRef();
     handGraphics->SetActive(false);
 
