@@ -72,6 +72,7 @@ using namespace SceneBuilding;
 constexpr Vector3 INGAME_VIEW_POS{0, 0, -0.5f};        // the camera during play, looking along +z at the nose
 constexpr Vector3 END_VIEW_POS{0.22f, 0.06f, -0.85f};  // pulled back and to the side for the win page
 constexpr Vector3 END_VIEW_EULER{3, -12, 0};
+constexpr float CAMERA_BUMP_HEIGHT = 0.008f;  // world units the view lifts at the middle of a bump
 constexpr Vector3 HEAD_CENTRE{0, 0, 0.3f};
 constexpr float HEAD_RADIUS = 0.25f;
 constexpr Vector3 NOSE_CENTRE_LOCAL{0, 0, -0.27f};  // from the head centre: the nose's front is z = -0.04
@@ -302,6 +303,9 @@ void BuildIngameScene(engine::Scene&) {
     camera->SetFarClipPlane(20);
     camera->SetBackgroundColor(Color(0.72f, 0.86f, 0.93f, 1));
     CameraFollow* follow = rig->AddComponent<CameraFollow>();
+    // The patient is small (a head a quarter unit across): the usual bump would throw the whole view a
+    // tenth of the screen up each time a pimple pops. This one is a kick of a few pixels.
+    follow->m_shakeHeight = CAMERA_BUMP_HEIGHT;
     engine::Transform* ingameView = MakeAt("IngameView", nullptr, INGAME_VIEW_POS);
     engine::Transform* endView = MakeAt("EndView", nullptr, END_VIEW_POS);
     endView->SetEulerAngles(END_VIEW_EULER);

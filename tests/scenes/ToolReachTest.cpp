@@ -186,6 +186,21 @@ TEST_F(DragUnderTheCameraTest, TheSameDragMovesTheTipAsFarAndTheSameWayWhateverT
     }
 }
 
+TEST_F(DragUnderTheCameraTest, APimpleGivingWayKicksTheViewByAFewPixelsOnly) {
+    const engine::Transform& nose = *manager->m_level->m_currTask->m_marker;
+    Frames(SLIDE_IN_FRAMES);
+    const Vector2 rest = ScreenOf(nose);
+    manager->m_cameraHandler->Shake();
+    float furthest = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        Frames(1);
+        furthest = std::max(furthest, glm::length(ScreenOf(nose) - rest));
+    }
+    EXPECT_GT(furthest, 2);   // felt
+    EXPECT_LT(furthest, 20);  // but the tool on the nose does not seem to leap
+    EXPECT_LT(glm::length(ScreenOf(nose) - rest), 0.5f);
+}
+
 class TutorialHandTest : public testsupport::IngameFixture {};
 
 TEST_F(TutorialHandTest, EachGestureMovesTheHandTheWayItAsksTheFingerToGo) {
