@@ -2,6 +2,7 @@
 
 #include "art/FaceExpression.h"
 #include "art/HandGestures.h"
+#include "art/HandleLean.h"
 #include "art/InterfaceArt.h"
 #include "art/PatientArt.h"
 #include "art/SqueezeRise.h"
@@ -248,7 +249,10 @@ T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float tr
     // hiding it end-on.
     tool->m_thinPinHolderGraphics->SetLocalEulerAngles(PIN_LEAN);
 
-    engine::SceneObject* needle = Make("Needle", tool->m_thinPinHolderGraphics);
+    // The handle leans the same way on the screen wherever the tip is, so the tip always shows.
+    engine::SceneObject* handle = Make("Handle", tool->m_thinPinHolderGraphics);
+    handle->AddComponent<Art::HandleLean>()->m_surface = tool->m_thinPinHolder;
+    engine::SceneObject* needle = Make("Needle", &handle->GetTransform());
     needle->GetTransform().SetLocalPosition({0, 0, -PIN_LENGTH / 2});
     needle->GetTransform().SetLocalEulerAngles({90, 0, 0});  // the cylinder's axis along the pin
     AddShape(
@@ -272,9 +276,10 @@ TweezersTool* MakeTweezersTool(engine::Transform* handler, float trackScale) {
     TweezersTool* tool = MakePinTool<TweezersTool>("Tweezers", Tool::Tweezers, handler, trackScale);
     tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER) | engine::LayerMask::Of(FACE_LAYER);
     engine::Transform* graphics = tool->m_thinPinHolderGraphics;
-    if (engine::Transform* needle = graphics->Find("Needle")) needle->Object().SetActive(false);
+    engine::Transform* handle = graphics->Find("Handle");
+    if (engine::Transform* needle = handle->Find("Needle")) needle->Object().SetActive(false);
     for (float side : {-1.0f, 1.0f}) {
-        engine::SceneObject* prong = Make(side < 0 ? "TipLeft" : "TipRight", graphics);
+        engine::SceneObject* prong = Make(side < 0 ? "TipLeft" : "TipRight", handle);
         prong->GetTransform().SetLocalPosition({side * TWEEZERS_GAP, 0, -PIN_LENGTH / 2});
         prong->GetTransform().SetLocalEulerAngles({90, 0, 0});
         AddShape(*prong, Art::TweezersProngMesh(PIN_LENGTH, PIN_THICKNESS), Art::MetalMaterial("Tweezers"));
