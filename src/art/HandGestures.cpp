@@ -64,12 +64,10 @@ void AddHandGestures(engine::Animator& animator, engine::Transform& hand) {
     AddGesture(animator, HandTUTHandler::DOWN_ANIM, DOWN_GESTURE_TIME, hand,
                [](float t) { return DOWN_FROM + (DOWN_TO - DOWN_FROM) * Travel(t); });
     // Left and right: pressed on one side, swept across to the other.
-    AddGesture(animator, HandTUTHandler::LEFT_ANIM, SWIPE_GESTURE_TIME, hand, [](float t) {
-        return Vector3(SWIPE_REACH * (1 - 2 * Travel(t)), 0, 0);
-    });
-    AddGesture(animator, HandTUTHandler::RIGHT_ANIM, SWIPE_GESTURE_TIME, hand, [](float t) {
-        return Vector3(-SWIPE_REACH * (1 - 2 * Travel(t)), 0, 0);
-    });
+    AddGesture(animator, HandTUTHandler::LEFT_ANIM, SWIPE_GESTURE_TIME, hand,
+               [](float t) { return Vector3(SWIPE_REACH * (1 - 2 * Travel(t)), 0, 0); });
+    AddGesture(animator, HandTUTHandler::RIGHT_ANIM, SWIPE_GESTURE_TIME, hand,
+               [](float t) { return Vector3(-SWIPE_REACH * (1 - 2 * Travel(t)), 0, 0); });
 }
 
 }  // namespace Art

@@ -15,9 +15,9 @@ namespace Art {
 
 class HandleLean : public engine::Component {
 public:
-    static constexpr float MIN_CLEARANCE = 0.3f;  // cosine of the handle's angle with the skin's normal, least
+    static constexpr float MIN_CLEARANCE = 0.3f;  // least cosine of the handle's angle to the skin's normal
 
-    engine::Transform* m_surface = nullptr;       // its forward points into the skin under the tip
+    engine::Transform* m_surface = nullptr;  // its forward points into the skin under the tip
     // The handle's direction from the tip in the camera's frame (x right, y up, z forward).
     engine::Vector3 m_direction{0.6f, -0.2f, -0.77f};
 

@@ -30,7 +30,7 @@ using Tool = ToolEntity::Tool;
 using engine::Vector2;
 
 constexpr float DRAG_SPEED = 6;      // pixels per frame of the straight drag, a calm hand
-constexpr int SETTLE_FRAMES = 30;    // frames the finger may rest on the end point before the tip must be there
+constexpr int SETTLE_FRAMES = 30;    // frames the finger may rest at the end before the tip must be there
 constexpr int SLIDE_IN_FRAMES = 60;  // a tool has slid fully in by then
 constexpr int MAX_SEEDS = 60;        // compositions tried to meet every candidate spot of a task
 
@@ -107,7 +107,8 @@ TEST_P(StraightDragTest, ReachesEveryCandidateSpotOfTheNoseFromTheToolsRest) {
         Reload(seed);
         bool fresh = true;
         std::vector<std::string> keys;
-        for (const AcneEntity* acne : manager->m_level->m_currTask->m_acneEntities) keys.push_back(KeyOf(*acne));
+        for (const AcneEntity* acne : manager->m_level->m_currTask->m_acneEntities)
+            keys.push_back(KeyOf(*acne));
         for (size_t i = 0; i < keys.size(); ++i) {
             if (!tried.insert(keys[i]).second) continue;
             if (!fresh) Reload(seed);  // the tool back at rest, the same targets
@@ -130,8 +131,9 @@ TEST_P(StraightDragTest, ReachesEveryCandidateSpotOfTheNoseFromTheToolsRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTool, StraightDragTest,
-                         testing::Values(IntroducingLevel{0, Tool::ThinSpin}, IntroducingLevel{4, Tool::Strips},
-                                         IntroducingLevel{8, Tool::Vacuum}, IntroducingLevel{12, Tool::Shavers},
+                         testing::Values(IntroducingLevel{0, Tool::ThinSpin},
+                                         IntroducingLevel{4, Tool::Strips}, IntroducingLevel{8, Tool::Vacuum},
+                                         IntroducingLevel{12, Tool::Shavers},
                                          IntroducingLevel{16, Tool::Tweezers}),
                          [](const testing::TestParamInfo<IntroducingLevel>& info) {
                              return std::string(ToolEntity::ToolName(info.param.kind));
@@ -147,26 +149,32 @@ TEST_F(DragUnderTheCameraTest, TheSameDragMovesTheTipAsFarAndTheSameWayWhateverT
     ThinPinTool* tool = CurrentPin(*manager);
     ASSERT_NE(tool, nullptr);
     CameraFollow& camera = *manager->m_cameraHandler;
-    const float baseFieldOfView = engine::Camera::Main()->FieldOfView();
     Frames(SLIDE_IN_FRAMES);
 
     struct CameraState {
         const char* name;
         float fovOffset;        // as while a pimple is squeezed
         engine::Vector3 moved;  // the camera's offset from its in-game anchor
+        int width;              // of the screen, 960 pixels high
     };
     const CameraState states[] = {
-        {"at rest", 0, engine::Vector3(0)},
-        {"zoomed in", -7, engine::Vector3(0)},
-        {"moved in and aside", 0, engine::Vector3(0.02f, -0.01f, 0.08f)},
+        {"at rest", 0, engine::Vector3(0), 540},
+        {"zoomed in", -7, engine::Vector3(0), 540},
+        {"moved in and aside", 0, engine::Vector3(0.02f, -0.01f, 0.08f), 540},
+        {"on a wider screen", 0, engine::Vector3(0), 640},
     };
     const Vector2 drag{42, -28};  // a sideways drag with a little down in it
     for (const CameraState& state : states) {
         SCOPED_TRACE(state.name);
+        engine::Screen::SetSize(state.width, 960);
         camera.m_fovOffset = state.fovOffset;
         manager->m_camOffset.Pos = state.moved;
         Frames(90);  // the camera has settled
-        EXPECT_NEAR(engine::Camera::Main()->FieldOfView(), baseFieldOfView + state.fovOffset, 0.05f);
+        const float aspect = static_cast<float>(state.width) / 960;
+        EXPECT_NEAR(engine::Camera::Main()->FieldOfView(),
+                    CameraFollow::BaseFieldOfView(aspect, camera.m_baseSize, camera.m_factor) +
+                        state.fovOffset,
+                    0.05f);
 
         const Vector2 start = ScreenOf(*tool->m_targetMarker);
         pointer.Press(start);
@@ -184,6 +192,7 @@ TEST_F(DragUnderTheCameraTest, TheSameDragMovesTheTipAsFarAndTheSameWayWhateverT
         pointer.Release();
         Frames(2);
     }
+    engine::Screen::SetSize(540, 960);
 }
 
 TEST_F(DragUnderTheCameraTest, APimpleGivingWayKicksTheViewByAFewPixelsOnly) {
