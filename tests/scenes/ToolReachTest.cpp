@@ -123,6 +123,12 @@ TEST_P(StraightDragTest, ReachesEveryCandidateSpotOfTheNoseFromTheToolsRest) {
                 << "the tip never came onto the target; tip at " << ScreenOf(*tool->GetToolMarker()).x << ","
                 << ScreenOf(*tool->GetToolMarker()).y << ", target at " << target->GetScreenPos().x << ","
                 << target->GetScreenPos().y;
+            // The handle shows beside the tip, leaning right, wherever on the nose the tip is.
+            const engine::Transform* handle = tool->m_thinPinHolderGraphics->Find("Handle");
+            ASSERT_NE(handle, nullptr);
+            const Vector2 lean = ScreenOf(*handle->GetChild(0)) - ScreenOf(*tool->GetToolMarker());
+            EXPECT_GT(glm::length(lean), 40);
+            EXPECT_GT(lean.x, std::fabs(lean.y));
             pointer.Release();
             Frames(1);
         }
