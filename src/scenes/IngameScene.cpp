@@ -245,8 +245,8 @@ T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float tr
     // the finger goes up or down. The graphics keep their own size.
     tool->m_thinPinHolder->SetLocalScale(Vector3(PIN_TRAVEL_SCALE));
     tool->m_thinPinHolderGraphics->SetLocalScale(Vector3(1 / PIN_TRAVEL_SCALE));
-    // The pin leans over its tip, so that seen from the front the handle shows beside the tip instead of
-    // hiding it end-on.
+    // The graphics lean over the tip (the tip area's frame with them); the handle under them is turned on
+    // its own, below.
     tool->m_thinPinHolderGraphics->SetLocalEulerAngles(PIN_LEAN);
 
     // The handle leans the same way on the screen wherever the tip is, so the tip always shows.
