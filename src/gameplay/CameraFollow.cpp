@@ -22,7 +22,7 @@ void CameraFollow::UpdateCam(const engine::Transform* cam, const CamOffset& camO
     const float smoothTime = speedFactor * FOLLOW_TIME;
     engine::Transform& own = GetTransform();
 
-    const float lift = std::sin((1 - m_shakeTimer) * engine::math::PI) * SHAKE_HEIGHT;
+    const float lift = std::sin((1 - m_shakeTimer) * engine::math::PI) * m_shakeHeight;
     m_desiredPos = cam->Position() + camOffset.Pos + engine::math::UP * lift;
     own.SetPosition(engine::math::SmoothDamp(own.Position(), m_desiredPos, m_vel, smoothTime, dt));
 

@@ -45,6 +45,7 @@ public:
     engine::Ref<engine::Camera> m_cam;  // the camera on the same object
     float m_baseSize = 60;              // field of view at 9:16, degrees
     float m_factor = 5;                 // field-of-view change across the aspect range, degrees
+    float m_shakeHeight = SHAKE_HEIGHT;  // lift at the middle of a bump; a scene smaller than usual sets less
 
 protected:
     void Awake() override;   // takes own position, camera and its field of view

@@ -1,6 +1,8 @@
 #include "scenes/IngameScene.h"
 
 #include "art/FaceExpression.h"
+#include "art/HandGestures.h"
+#include "art/HandleLean.h"
 #include "art/InterfaceArt.h"
 #include "art/PatientArt.h"
 #include "art/SqueezeRise.h"
@@ -71,14 +73,24 @@ using namespace SceneBuilding;
 constexpr Vector3 INGAME_VIEW_POS{0, 0, -0.5f};        // the camera during play, looking along +z at the nose
 constexpr Vector3 END_VIEW_POS{0.22f, 0.06f, -0.85f};  // pulled back and to the side for the win page
 constexpr Vector3 END_VIEW_EULER{3, -12, 0};
-constexpr Vector3 HEAD_CENTRE{0, 0, 0.3f};  // pivot of the head holder
+constexpr float CAMERA_BUMP_HEIGHT = 0.008f;  // world units the view lifts at the middle of a bump
+constexpr Vector3 HEAD_CENTRE{0, 0, 0.3f};
 constexpr float HEAD_RADIUS = 0.25f;
 constexpr Vector3 NOSE_CENTRE_LOCAL{0, 0, -0.27f};  // from the head centre: the nose's front is z = -0.04
+
+// Where the head holder turns the head with the tool: inside the nose, level with the ring of target spots.
+// The face swings, but the part of the nose being worked on barely moves, so a target stays where the
+// player saw it while the tool is dragged toward it.
+Vector3 HeadPivot() {
+    const float ringDepth = NOSE_RADIUS * std::cos(SPOT_RING_ANGLE * 3.14159265f / 180);
+    return HEAD_CENTRE + NOSE_CENTRE_LOCAL - Vector3(0, 0, ringDepth);
+}
 constexpr float PIMPLE_HEAD_LIFT = 0.002f;          // a pimple's head stands this far out of the skin at rest
 constexpr float TIP_RADIUS = 0.01f;                 // the pin tip's hit area; spots lie at least 0.03 apart
 constexpr float PIN_LENGTH = 0.12f;
 constexpr float PIN_THICKNESS = 0.0015f;
 constexpr Vector3 PIN_LEAN{35, 0, 0};      // degrees the pin's graphics lean over the tip
+constexpr float PIN_TRAVEL_SCALE = 0.3f;   // world length of one unit of the pin's push travel
 constexpr float TWEEZERS_GAP = 0.0025f;    // half the distance between the open tips
 constexpr float GRIP_DEPTH = 0.002f;       // the grip sits this far back from the tips' ends
 constexpr float VACUUM_RING_TURN = 22.5f;  // the second vacuum layout's ring, turned from the first, degrees
@@ -213,6 +225,7 @@ T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float tr
     T* tool = toolObj->AddComponent<T>();
     tool->m_tool = kind;
     tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER);
+    tool->m_stepThroughCamera = true;  // the same drag moves the tip as far on the screen, zoomed or not
 
     // The holder moves by the finger's travel in screen widths; this scale makes one screen width of
     // travel one screen width of the view at the nose, so the pin stays under the finger.
@@ -231,11 +244,19 @@ T* MakePinTool(const char* name, Tool kind, engine::Transform* handler, float tr
     tool->m_thinPinHolder = MakeAt("PinHolder", &graphics->GetTransform(), {0, -0.05f, -0.04f});
     tool->m_thinPinHolderGraphics =
         MakeAt("PinGraphics", tool->m_thinPinHolder, {0, 0, ThinPinTool::RETRACTED_DEPTH});
-    // The pin leans over its tip, so that seen from the front the handle shows beside the tip instead of
-    // hiding it end-on.
+    // The pin's push travel is its graphics' depth in the holder's units; this scale makes the lift of a
+    // retracted pin a short one, so the tip does not leap aside over the sloping rim of the nose whenever
+    // the finger goes up or down. The graphics keep their own size.
+    tool->m_thinPinHolder->SetLocalScale(Vector3(PIN_TRAVEL_SCALE));
+    tool->m_thinPinHolderGraphics->SetLocalScale(Vector3(1 / PIN_TRAVEL_SCALE));
+    // The graphics lean over the tip (the tip area's frame with them); the handle under them is turned on
+    // its own, below.
     tool->m_thinPinHolderGraphics->SetLocalEulerAngles(PIN_LEAN);
 
-    engine::SceneObject* needle = Make("Needle", tool->m_thinPinHolderGraphics);
+    // The handle leans the same way on the screen wherever the tip is, so the tip always shows.
+    engine::SceneObject* handle = Make("Handle", tool->m_thinPinHolderGraphics);
+    handle->AddComponent<Art::HandleLean>()->m_surface = tool->m_thinPinHolder;
+    engine::SceneObject* needle = Make("Needle", &handle->GetTransform());
     needle->GetTransform().SetLocalPosition({0, 0, -PIN_LENGTH / 2});
     needle->GetTransform().SetLocalEulerAngles({90, 0, 0});  // the cylinder's axis along the pin
     AddShape(
@@ -259,9 +280,10 @@ TweezersTool* MakeTweezersTool(engine::Transform* handler, float trackScale) {
     TweezersTool* tool = MakePinTool<TweezersTool>("Tweezers", Tool::Tweezers, handler, trackScale);
     tool->m_layerMask = engine::LayerMask::Of(NOSE_LAYER) | engine::LayerMask::Of(FACE_LAYER);
     engine::Transform* graphics = tool->m_thinPinHolderGraphics;
-    if (engine::Transform* needle = graphics->Find("Needle")) needle->Object().SetActive(false);
+    engine::Transform* handle = graphics->Find("Handle");
+    if (engine::Transform* needle = handle->Find("Needle")) needle->Object().SetActive(false);
     for (float side : {-1.0f, 1.0f}) {
-        engine::SceneObject* prong = Make(side < 0 ? "TipLeft" : "TipRight", graphics);
+        engine::SceneObject* prong = Make(side < 0 ? "TipLeft" : "TipRight", handle);
         prong->GetTransform().SetLocalPosition({side * TWEEZERS_GAP, 0, -PIN_LENGTH / 2});
         prong->GetTransform().SetLocalEulerAngles({90, 0, 0});
         AddShape(*prong, Art::TweezersProngMesh(PIN_LENGTH, PIN_THICKNESS), Art::MetalMaterial("Tweezers"));
@@ -291,6 +313,9 @@ void BuildIngameScene(engine::Scene&) {
     camera->SetFarClipPlane(20);
     camera->SetBackgroundColor(Color(0.72f, 0.86f, 0.93f, 1));
     CameraFollow* follow = rig->AddComponent<CameraFollow>();
+    // The patient is small (a head a quarter unit across): the usual bump would throw the whole view a
+    // tenth of the screen up each time a pimple pops. This one is a kick of a few pixels.
+    follow->m_shakeHeight = CAMERA_BUMP_HEIGHT;
     engine::Transform* ingameView = MakeAt("IngameView", nullptr, INGAME_VIEW_POS);
     engine::Transform* endView = MakeAt("EndView", nullptr, END_VIEW_POS);
     endView->SetEulerAngles(END_VIEW_EULER);
@@ -310,11 +335,12 @@ void BuildIngameScene(engine::Scene&) {
     engine::SceneObject* body = Make("Body", &characterObj->GetTransform());
     body->GetTransform().SetPosition({0, -0.55f, 0.35f});
     AddShape(*body, pm::Capsule(0.22f, 0.7f, 8, 28), pm::FlatMaterial("Gown", Color(0.4f, 0.65f, 0.75f, 1)));
-    engine::Transform* headHolder = MakeAt("HeadHolder", &characterObj->GetTransform(), HEAD_CENTRE);
+    engine::Transform* headHolder = MakeAt("HeadHolder", &characterObj->GetTransform(), HeadPivot());
     character->m_headHolder = headHolder;
     character->m_noseEffectTM = MakeAt("NoseEffect", &characterObj->GetTransform(), {0, 0, -0.04f});
 
     engine::SceneObject* headObj = Make("Head", headHolder);
+    headObj->GetTransform().SetLocalPosition(HEAD_CENTRE - HeadPivot());
     HeadManager* head = headObj->AddComponent<HeadManager>();
     head->m_animator =
         AddAnimator(*headObj, {HeadManager::IDLE_ANIM, HeadManager::PAIN_ANIM})->RefAs<engine::Animator>();
@@ -414,9 +440,9 @@ void BuildIngameScene(engine::Scene&) {
     if (const engine::SpritePtr handArt = Art::GetSprite(Art::TUTORIAL_HAND))
         handLook->SetMainTexture(handArt->GetTexture());
     AddShape(*handGraphics, pm::QuadGrid(0.035f, 0.05f, 1, 1), handLook);
-    hand->m_animator = AddAnimator(*handGraphics, {HandTUTHandler::DRAG_ANIM, HandTUTHandler::DOWN_ANIM,
-                                                   HandTUTHandler::LEFT_ANIM, HandTUTHandler::RIGHT_ANIM})
-                           ->RefAs<engine::Animator>();
+    engine::Animator* handAnimator = handGraphics->AddComponent<engine::Animator>();
+    Art::AddHandGestures(*handAnimator, handGraphics->GetTransform());
+    hand->m_animator = handAnimator->RefAs<engine::Animator>();
     hand->m_holder = handGraphics->SelfRef();
     handGraphics->SetActive(false);
 

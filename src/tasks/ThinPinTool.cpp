@@ -10,6 +10,7 @@
 #include "input/ScreenTouchControl.h"
 #include "tasks/AcneEntity.h"
 
+#include <engine/core/Input.h>
 #include <engine/core/SceneObject.h>
 #include <engine/core/Time.h>
 #include <engine/core/Transform.h>
@@ -91,8 +92,25 @@ void ThinPinTool::PlaceTipOnSurface() {
     m_thinPinHolder->SetLocalEulerAngles(euler);
 }
 
-void ThinPinTool::MoveHolder(engine::Vector3 step) {
-    if (!m_holder || (step.x == 0 && step.y == 0)) return;
+engine::Vector3 ThinPinTool::HolderStep(engine::Vector3 dir) const {
+    const engine::Vector3 plain(dir.x, dir.y, 0);
+    engine::Camera* camera = engine::Camera::Main();
+    engine::Transform* track = m_holder ? m_holder->Parent() : nullptr;
+    if (!m_stepThroughCamera || !camera || !m_targetMarker || !track) return plain;
+    const engine::Vector3 aim = camera->WorldToScreenPoint(m_targetMarker->Position());
+    if (aim.z <= 0) return plain;  // behind the camera: no depth to move at
+    // The finger's step in pixels, at the aim's depth: where the aim must go to stay as far from the
+    // finger as it was, whatever the camera's field of view or pose is this frame.
+    const float width = static_cast<float>(engine::Screen::Width());
+    const engine::Vector3 moved = aim + engine::Vector3(dir.x * width, dir.y * width, 0);
+    const engine::Vector3 world = camera->ScreenToWorldPoint(moved) - camera->ScreenToWorldPoint(aim);
+    const engine::Vector3 local = track->InverseTransformVector(world);
+    return {local.x, local.y, 0};
+}
+
+void ThinPinTool::MoveHolder(engine::Vector3 dir) {
+    if (!m_holder || (dir.x == 0 && dir.y == 0)) return;
+    const engine::Vector3 step = HolderStep(dir);
     const engine::Vector3 from = m_holder->LocalPosition();
     // Only a tool whose aim is on the surface is kept there; one that starts off it (still sliding in,
     // or no surface at all) moves freely.

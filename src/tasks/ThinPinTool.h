@@ -39,16 +39,24 @@ public:
     engine::Transform* m_thinPinHolderGraphics = nullptr;  // pin graphics; its local z is the push depth
     engine::MeshCollider* m_collider = nullptr;            // the pin's collider; not used by the code
     engine::LayerMask m_layerMask = engine::LayerMask::All();  // layers the tip's ray may hit (the nose)
+    // Scene-set. On: the finger's step is taken through the current camera at the aim's depth, so the aim
+    // moves on the screen exactly as far as the finger and the same way, whatever the camera's field of
+    // view, pose or screen shape. Off: the holder moves one local unit per screen width.
+    bool m_stepThroughCamera = false;
 
 protected:
     void Awake() override;  // creates a screen touch control on the target marker's depth
     // Once the tool has slid fully in: the pin holder on the surface under the aim's screen point (the
     // ray's layers), pointing into it.
     void PlaceTipOnSurface();
-    // Moves the holder by the finger's step. A step that would take the aim off the surface it works on
-    // keeps only the part that stays on it, so the tool slides along the rim and comes back with the
-    // finger at once, instead of waiting until the finger has undone everything it moved past the rim.
-    void MoveHolder(engine::Vector3 step);
+    // Moves the holder by the finger's step (screen widths), so that the aim moves on the screen exactly as
+    // the finger did. A step that would take the aim off the surface it works on keeps only the part that
+    // stays on it, so the tool slides along the rim and comes back with the finger at once, instead of
+    // waiting until the finger has undone everything it moved past the rim.
+    void MoveHolder(engine::Vector3 dir);
+    // The holder's local move for the finger's step (see m_stepThroughCamera). Through the camera of the
+    // level's in-game view it is the step itself, since the level scales the holder's track for that view.
+    engine::Vector3 HolderStep(engine::Vector3 dir) const;
     bool AimOnSurface() const;  // the ray through the aim's screen point meets the surface
     bool
     RaycastUnderAim(engine::RaycastHit& hit) const;  // that ray, on the tip's layers; hit filled on a hit
