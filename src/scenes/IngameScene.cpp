@@ -293,7 +293,7 @@ TweezersTool* MakeTweezersTool(engine::Transform* handler, float trackScale) {
     grip->AddComponent<engine::SphereCollider>()->SetRadius(0.001f);
     grip->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
     tool->m_jointTM = &grip->GetTransform();
-    tool->m_handleEnd = MakeAt("HandleEnd", graphics, {0, 0, -PIN_LENGTH});
+    tool->m_handleEnd = MakeAt("HandleEnd", handle, {0, 0, -PIN_LENGTH});  // leans with the handle
     tool->m_animator = AddAnimator(graphics->Object(), {TweezersTool::OPEN_STATE, TweezersTool::CLOSE_STATE});
     return tool;
 }

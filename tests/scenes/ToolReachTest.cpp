@@ -169,7 +169,7 @@ TEST_F(DragUnderTheCameraTest, TheSameDragMovesTheTipAsFarAndTheSameWayWhateverT
         {"moved in and aside", 0, engine::Vector3(0.02f, -0.01f, 0.08f), 540},
         {"on a wider screen", 0, engine::Vector3(0), 640},
     };
-    const Vector2 drag{42, -28};  // a sideways drag with a little down in it
+    const Vector2 drag{-42, 28};  // sideways with a little up in it: from the rest beside the nose onto it
     for (const CameraState& state : states) {
         SCOPED_TRACE(state.name);
         engine::Screen::SetSize(state.width, 960);
