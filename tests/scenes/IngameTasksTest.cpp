@@ -83,15 +83,19 @@ TEST_F(IngameTasksTest, TheStripAtRestCoversThePaintedSurfaceExactly) {
     const engine::Mesh& painted =
         *task->m_paintMeshRenderer->GetComponent<engine::MeshFilter>()->SharedMesh();
     const engine::Mesh& strip = *task->m_flipMeshRenderer->GetComponent<engine::MeshFilter>()->SharedMesh();
-    ASSERT_EQ(painted.vertices.size(), strip.vertices.size());
+    // The strip shows from both sides: each painted vertex comes twice, once facing out, once facing in.
+    ASSERT_EQ(2 * painted.vertices.size(), strip.vertices.size());
     const engine::Transform& paintedAt = task->m_paintMeshRenderer->GetTransform();
     const engine::Transform& stripAt = task->m_flipMeshRenderer->GetTransform();
-    for (size_t i = 0; i < painted.vertices.size(); i += 7) {
+    for (size_t i = 0; i < strip.vertices.size(); i += 7) {
         SCOPED_TRACE(i);
-        EXPECT_LT(glm::length(paintedAt.TransformPoint(painted.vertices[i]) -
+        const size_t p = i % painted.vertices.size();
+        EXPECT_LT(glm::length(paintedAt.TransformPoint(painted.vertices[p]) -
                               stripAt.TransformPoint(strip.vertices[i])),
                   1e-4f);
-        EXPECT_EQ(painted.uv[i], strip.uv[i]);
+        EXPECT_EQ(painted.uv[p], strip.uv[i]);
+        const float facing = i < painted.vertices.size() ? 1.0f : -1.0f;
+        EXPECT_GT(facing * glm::dot(painted.normals[p], strip.normals[i]), 0.99f);
     }
 }
 
