@@ -24,6 +24,14 @@ constexpr float PORE_SPACING = 9;     // pixels between two of the fine pores
 constexpr float PORE_RADIUS = 1.3f;   // pixels
 constexpr float PORE_SHADE = 0.88f;   // a pore's colour against the cream around it
 constexpr float EDGE_FADE = 1.5f;     // pixels over which the print blends into the cream
+constexpr int MODEL_COLUMNS = 12;         // across the presented strip
+constexpr int MODEL_ROWS = 40;            // along it
+constexpr float MODEL_BEND = 0.35f;       // how far its sides curve back, share of its width
+constexpr float MODEL_TAB = 0.14f;        // share of its length that is the pull tab
+constexpr float MODEL_MIDDLE = 0.7f;      // share of its width that is sticky
+constexpr float MODEL_SIDES_GAP = 0.01f;  // between its two sides, share of its width
+
+Color Tint(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 Color Mix(Color a, Color b, float t) { return engine::math::Lerp(a, b, std::clamp(t, 0.0f, 1.0f)); }
 
@@ -35,13 +43,15 @@ engine::MeshPtr TwoSided(const engine::Mesh& mesh, Color topside, Color undersid
     const size_t count = mesh.vertices.size();
     const bool withNormals = mesh.normals.size() == count;
     const bool withUv = mesh.uv.size() == count;
-    out->colors.assign(count, topside);
+    const bool withColors = mesh.colors.size() == count;
+    out->colors.resize(count);
+    for (size_t i = 0; i < count; ++i) out->colors[i] = Tint(withColors ? mesh.colors[i] : Color::White(), topside);
     for (size_t i = 0; i < count; ++i) {
         const Vector3 n = withNormals ? mesh.normals[i] : Vector3(0);
         out->vertices.push_back(mesh.vertices[i] - n * gap);
         if (withNormals) out->normals.push_back(-n);
         if (withUv) out->uv.push_back(mesh.uv[i]);
-        out->colors.push_back(underside);
+        out->colors.push_back(Tint(withColors ? mesh.colors[i] : Color::White(), underside));
     }
     const auto offset = static_cast<uint32_t>(count);
     for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
@@ -68,6 +78,33 @@ engine::MeshPtr PlugRootMesh(float radius, float length) {
     mesh->name = "PlugRoot";
     mesh->RecalculateBounds();
     return mesh;
+}
+
+engine::MeshPtr PoreStripModelMesh(float length, float width) {
+    const Color tab(0.98f, 0.62f, 0.72f, 1);  // the pull tab, as in the strips' picture
+    engine::MeshPtr grid = ProceduralMeshes::QuadGrid(width, length, MODEL_COLUMNS, MODEL_ROWS);
+    auto flat = std::make_shared<engine::Mesh>(*grid);
+    const float halfW = width / 2, halfL = length / 2;
+    for (Vector3& v : flat->vertices) {
+        // Round ends: near each end the strip narrows along a half circle of its own width.
+        const float intoEnd = std::fabs(v.y) - (halfL - halfW);
+        if (intoEnd > 0) v.x *= std::sqrt(std::max(0.0f, 1 - (intoEnd / halfW) * (intoEnd / halfW)));
+        v.z = MODEL_BEND * (v.x * v.x) / width;  // curved across, as it lies over a nose
+    }
+    flat->colors.clear();
+    for (const Vector3& v : flat->vertices)
+        flat->colors.push_back(v.y < -halfL + MODEL_TAB * length ? tab : STRIP_BACK);
+    engine::MeshPtr out = TwoSided(*flat, Color::White(), Color::White(), MODEL_SIDES_GAP * width);
+    // The far side is the sticky one: a pale mint middle inside a cream border.
+    const size_t count = flat->vertices.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Vector3& v = flat->vertices[i];
+        const bool middle = std::fabs(v.x) < MODEL_MIDDLE * halfW && std::fabs(v.y) < halfL - halfW;
+        out->colors[count + i] = middle ? STRIP_UNDERSIDE : flat->colors[i];
+    }
+    out->name = "PoreStripModel";
+    out->RecalculateBounds();
+    return out;
 }
 
 engine::TexturePtr StripSheetTexture() {

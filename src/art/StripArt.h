@@ -20,7 +20,7 @@ namespace Art {
 
 inline constexpr engine::Color STRIP_BACK{1.0f, 0.88f, 0.66f, 1};      // the strip's outer side, cream
 inline constexpr engine::Color STRIP_EDGE{0.45f, 0.8f, 0.72f, 1};       // the mint print along its edge
-inline constexpr engine::Color STRIP_UNDERSIDE{0.84f, 0.92f, 0.96f, 1};  // the sticky side, a cool white
+inline constexpr engine::Color STRIP_UNDERSIDE{0.8f, 0.95f, 0.88f, 1};   // the sticky side, a pale mint
 inline constexpr engine::Color STRIP_GLUE{0.97f, 0.97f, 1.0f, 0.9f};    // the glue as the brush lays it
 
 // The mesh with a second copy of every triangle facing the other way, so it shows from both sides: the
@@ -32,6 +32,11 @@ engine::MeshPtr TwoSided(const engine::Mesh& mesh, engine::Color topside, engine
 // The part of a blackhead's plug that sits in the pore: a waxy column from the skin (z = 0) down to a dark
 // end at z = −length. Out of sight in the nose; on the peeled strip it stands up from the sticky side.
 engine::MeshPtr PlugRootMesh(float radius, float length);
+
+// A pore strip on its own, as a page presents the strips: length along y, curved across like over a nose,
+// round ends, cream with a pink pull tab at −y; its far side (+z) is the sticky one, pale mint inside a
+// cream border. Seen from both sides.
+engine::MeshPtr PoreStripModelMesh(float length, float width);
 
 // The strip's printed back as a texture over the cap's uv: cream with rows of fine pores and a mint band
 // along its round edge. Opaque, so the sheet is drawn as a solid surface.
