@@ -18,12 +18,12 @@ namespace {
 using engine::Color;
 using engine::Vector3;
 
-constexpr int SHEET_PIXELS = 128;     // per side of the printed back
-constexpr float EDGE_BAND = 0.06f;    // width of the mint print, share of the texture's side
-constexpr float PORE_SPACING = 9;     // pixels between two of the fine pores
-constexpr float PORE_RADIUS = 1.3f;   // pixels
-constexpr float PORE_SHADE = 0.88f;   // a pore's colour against the cream around it
-constexpr float EDGE_FADE = 1.5f;     // pixels over which the print blends into the cream
+constexpr int SHEET_PIXELS = 128;         // per side of the printed back
+constexpr float EDGE_BAND = 0.06f;        // width of the mint print, share of the texture's side
+constexpr float PORE_SPACING = 9;         // pixels between two of the fine pores
+constexpr float PORE_RADIUS = 1.3f;       // pixels
+constexpr float PORE_SHADE = 0.88f;       // a pore's colour against the cream around it
+constexpr float EDGE_FADE = 1.5f;         // pixels over which the print blends into the cream
 constexpr int MODEL_COLUMNS = 12;         // across the presented strip
 constexpr int MODEL_ROWS = 40;            // along it
 constexpr float MODEL_BEND = 0.35f;       // how far its sides curve back, share of its width
@@ -45,7 +45,8 @@ engine::MeshPtr TwoSided(const engine::Mesh& mesh, Color topside, Color undersid
     const bool withUv = mesh.uv.size() == count;
     const bool withColors = mesh.colors.size() == count;
     out->colors.resize(count);
-    for (size_t i = 0; i < count; ++i) out->colors[i] = Tint(withColors ? mesh.colors[i] : Color::White(), topside);
+    for (size_t i = 0; i < count; ++i)
+        out->colors[i] = Tint(withColors ? mesh.colors[i] : Color::White(), topside);
     for (size_t i = 0; i < count; ++i) {
         const Vector3 n = withNormals ? mesh.normals[i] : Vector3(0);
         out->vertices.push_back(mesh.vertices[i] - n * gap);
@@ -56,8 +57,9 @@ engine::MeshPtr TwoSided(const engine::Mesh& mesh, Color topside, Color undersid
     const auto offset = static_cast<uint32_t>(count);
     for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
         // The same corners the other way round face the other side.
-        out->triangles.insert(out->triangles.end(), {mesh.triangles[t] + offset, mesh.triangles[t + 2] + offset,
-                                                     mesh.triangles[t + 1] + offset});
+        out->triangles.insert(
+            out->triangles.end(),
+            {mesh.triangles[t] + offset, mesh.triangles[t + 2] + offset, mesh.triangles[t + 1] + offset});
     }
     out->RecalculateBounds();
     return out;

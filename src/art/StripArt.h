@@ -18,9 +18,9 @@ class Transform;
 
 namespace Art {
 
-inline constexpr engine::Color STRIP_BACK{1.0f, 0.88f, 0.66f, 1};      // the strip's outer side, cream
+inline constexpr engine::Color STRIP_BACK{1.0f, 0.88f, 0.66f, 1};       // the strip's outer side, cream
 inline constexpr engine::Color STRIP_EDGE{0.45f, 0.8f, 0.72f, 1};       // the mint print along its edge
-inline constexpr engine::Color STRIP_UNDERSIDE{0.8f, 0.95f, 0.88f, 1};   // the sticky side, a pale mint
+inline constexpr engine::Color STRIP_UNDERSIDE{0.8f, 0.95f, 0.88f, 1};  // the sticky side, a pale mint
 inline constexpr engine::Color STRIP_GLUE{0.97f, 0.97f, 1.0f, 0.9f};    // the glue as the brush lays it
 
 // The mesh with a second copy of every triangle facing the other way, so it shows from both sides: the

@@ -42,15 +42,9 @@ constexpr float PAINT_LIFT = 0.0008f;    // the paint surface and the strip lie 
 constexpr float PAINT_CAP_ANGLE = 55;    // they cover the nose's front up to this angle from its axis
 constexpr int PAINT_TEXTURE_SIZE = 256;  // pixels per side of the glue texture and of its read-back
 constexpr float BRUSH_SIZE = 0.07f;      // the glue brush's radius, share of the texture's side
-constexpr float SHEET_LIFT = 3 * PAINT_LIFT;      // the strip's sheet lies over the glue, the plugs under it
-constexpr float SHEET_SIDES_GAP = 0.4f * PAINT_LIFT;  // between the sheet's two sides
-constexpr int CAP_RINGS = 18;     // the strip is finely divided so that it curls smoothly
-constexpr int CAP_SEGMENTS = 48;
 constexpr float STRIP_SCALE = 0.16f;     // one local unit of the peel is this many world units
 constexpr float STRIP_REST_X = 0.5f;     // the strip piece's local x where the strip covers the nose
 constexpr float BLACKHEAD_RADIUS = 0.0028f;
-constexpr float PLUG_ROOT_RADIUS = 0.8f * BLACKHEAD_RADIUS;  // the plug's part in the pore, shown once
-constexpr float PLUG_ROOT_LENGTH = 2.5f * BLACKHEAD_RADIUS;  // the strip has torn it out
 constexpr float PLUG_RADIUS = 0.0014f;
 constexpr float PLUG_END_RADIUS = 0.0018f;
 constexpr float PLUG_END_MASS = 0.05f;
@@ -58,6 +52,13 @@ constexpr float HAIR_LENGTH = 0.016f;
 constexpr float HAIR_RADIUS = 0.0008f;
 constexpr int HAIRS_PER_TUFT = 3;
 constexpr float HAIR_SPLAY = 45;  // degrees each hair leans away from the tuft's axis
+
+constexpr float SHEET_LIFT = 3 * PAINT_LIFT;  // the strip's sheet lies over the glue, the plugs under it
+constexpr float SHEET_SIDES_GAP = 0.4f * PAINT_LIFT;  // between the sheet's two sides
+constexpr int CAP_RINGS = 18;                         // the strip is finely divided so that it curls smoothly
+constexpr int CAP_SEGMENTS = 48;
+constexpr float PLUG_ROOT_RADIUS = BLACKHEAD_RADIUS;      // the plug's part in the pore, shown once
+constexpr float PLUG_ROOT_LENGTH = 3 * BLACKHEAD_RADIUS;  // the strip has torn it out
 
 // The peel's frame: its local y runs along the nose's axis, so the peel effect's turn about y keeps the
 // strip on the nose's front, and the turn toward the finger makes the strip's local -x run from the
@@ -199,7 +200,8 @@ StripsRig BuildStripsTask(engine::Transform* head, engine::Transform* nose) {
         AddShape(*strip, Art::TwoSided(*cap, Color::White(), Color::White(), 0), glueLook);
     task->m_megaModify = strip->AddComponent<engine::DeformableMesh>();
     engine::SceneObject* sheet = Make("StripSheet", &strip->GetTransform());
-    const engine::MeshPtr sheetCap = pm::Cap(NOSE_RADIUS + SHEET_LIFT, PAINT_CAP_ANGLE, CAP_RINGS, CAP_SEGMENTS);
+    const engine::MeshPtr sheetCap =
+        pm::Cap(NOSE_RADIUS + SHEET_LIFT, PAINT_CAP_ANGLE, CAP_RINGS, CAP_SEGMENTS);
     AddShape(*sheet, Art::TwoSided(*sheetCap, Art::STRIP_BACK, Art::STRIP_UNDERSIDE, SHEET_SIDES_GAP),
              Art::StripSheetMaterial());
     curl->m_meshes = {task->m_megaModify, sheet->AddComponent<engine::DeformableMesh>()};

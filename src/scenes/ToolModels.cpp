@@ -21,12 +21,12 @@ constexpr float LIFT = 0.3f;             // how far in front of the page it floa
 constexpr float TURN_SPEED = 50;         // degrees per second about its own axis
 constexpr float PRONG_SPREAD = 5;        // degrees each presented tweezers prong opens from the middle
 constexpr float PRONG_ROOT_GAP = 0.01f;  // between the prongs' roots, as a share of the length
-constexpr float STRIP_WIDTH = 0.4f;       // of the presented pore strip, as a share of its length
+constexpr float STRIP_WIDTH = 0.34f;     // of the presented pore strip, as a share of its length
 constexpr float STRIP_PLUG_RADIUS = 0.022f;
 constexpr float STRIP_PLUG_LENGTH = 0.05f;
 // Where the presented strip holds plugs on its sticky side, in shares of its length.
-constexpr engine::Vector2 STRIP_PLUGS[] = {{-0.06f, -0.16f}, {0.05f, -0.04f}, {-0.04f, 0.1f},
-                                           {0.07f, 0.19f},   {-0.01f, 0.28f}};
+constexpr engine::Vector2 STRIP_PLUGS[] = {
+    {-0.06f, -0.16f}, {0.05f, -0.04f}, {-0.04f, 0.1f}, {0.07f, 0.19f}, {-0.01f, 0.28f}};
 
 }  // namespace
 

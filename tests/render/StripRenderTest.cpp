@@ -3,15 +3,15 @@
 // and slides away at the end. A thing counts as drawn where the picture changes when it alone is left out.
 // With SNUBBLE_STRIP_PICTURES naming a folder, every picture is also written there as a PNG.
 
+#include "art/StripArt.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/LevelManager.h"
+#include "scenes/IngameScene.h"
 #include "startup/Autoplay.h"
 #include "support/GLWindowFixture.h"
 #include "support/IngameFixture.h"
 #include "tasks/Blackheads.h"
 #include "tasks/StripsTask.h"
-#include "scenes/IngameScene.h"
-#include "art/StripArt.h"
 
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
@@ -98,7 +98,8 @@ protected:
         ShowObject(task.m_flipMeshRenderer->Object(), show);
     }
     static void ShowObject(engine::SceneObject& object, bool show) {
-        for (engine::Renderer* r : object.GetComponentsInChildren<engine::Renderer>(true)) r->SetEnabled(show);
+        for (engine::Renderer* r : object.GetComponentsInChildren<engine::Renderer>(true))
+            r->SetEnabled(show);
     }
 
     // The bot paints the glue until the task turns to strip mode; then the finger is lifted and the tool
@@ -184,7 +185,8 @@ TEST_F(StripRenderTest, TheStripLiesOnTheNoseCurlsUpFromTheTouchWithThePlugsUnde
     // (a) The strip lies over the front of the nose, in its cream.
     const Texture lying = Picture("1_strip_on_the_nose");
     const Texture bare = without("1_no_strip");
-    EXPECT_GT(ChangedShare(lying, bare, nose, 0.6f * noseRadius), 0.9f) << "the strip covers the nose's front";
+    EXPECT_GT(ChangedShare(lying, bare, nose, 0.6f * noseRadius), 0.9f)
+        << "the strip covers the nose's front";
     EXPECT_GT(HueShare(lying, bare, nose, 0.6f * noseRadius, Art::STRIP_BACK, Art::STRIP_UNDERSIDE), 0.8f)
         << "its outer side shows";
 
@@ -218,8 +220,10 @@ TEST_F(StripRenderTest, TheStripLiesOnTheNoseCurlsUpFromTheTouchWithThePlugsUnde
     const Vector2 farSide = nose - side * 0.45f * noseRadius;
     EXPECT_GT(ChangedShare(lying, bare, fingerSide, 0.2f * noseRadius), 0.9f) << "covered before the pull";
     EXPECT_LT(ChangedShare(half, halfBare, fingerSide, 0.2f * noseRadius), 0.2f) << "lifted off that side";
-    EXPECT_GT(ChangedShare(half, halfBare, farSide, 0.2f * noseRadius), 0.9f) << "the strip over the rest";
-    EXPECT_GT(HueShare(half, halfBare, farSide, 0.2f * noseRadius, Art::STRIP_UNDERSIDE, Art::STRIP_BACK), 0.6f)
+    // (The plugs it carries stay in both pictures.)
+    EXPECT_GT(ChangedShare(half, halfBare, farSide, 0.2f * noseRadius), 0.8f) << "the strip over the rest";
+    EXPECT_GT(HueShare(half, halfBare, farSide, 0.2f * noseRadius, Art::STRIP_UNDERSIDE, Art::STRIP_BACK),
+              0.6f)
         << "seen from its underside";
 
     // (c) The plugs on the lifted half have come out with it and show on its underside, on the strip.
