@@ -6,6 +6,7 @@
 #include "gameplay/LevelEntity.h"
 #include "gameplay/MousePainter.h"
 #include "gameplay/ToolHandler.h"
+#include "scenes/ToolModels.h"
 #include "startup/Autoplay.h"
 #include "support/IngameFixture.h"
 #include "tasks/Blackheads.h"
@@ -152,6 +153,41 @@ TEST_F(StripsLevelTest, ThePeelRunsFromTheTouchThroughTheStripsMiddle) {
         pointer.Release();
         Frames(60);  // eased back to rest
     }
+}
+
+// The strips' unlock page presents the same thing the player peels: a sheet in the colours of the strip
+// the level lays on the nose, both its sides, not a pin-like wand.
+TEST_F(StripsLevelTest, ThePresentedStripsAreTheStripThatIsPeeledInPlay) {
+    auto* task = static_cast<StripsTask*>(HeadOf().GetTask(Tool::Strips));
+    ASSERT_NE(task, nullptr);
+    const auto colours = [](const engine::SceneObject& object) {
+        std::set<uint32_t> found;
+        for (const engine::MeshFilter* filter : object.GetComponentsInChildren<engine::MeshFilter>(true)) {
+            if (!filter->SharedMesh()) continue;
+            for (const engine::Color c : filter->SharedMesh()->colors) {
+                const engine::Color32 p = engine::Color32::FromColor(c);
+                found.insert(static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b);
+            }
+        }
+        return found;
+    };
+    const engine::Transform* sheetInPlay = task->m_flipMeshRenderer->GetTransform().Find("StripSheet");
+    ASSERT_NE(sheetInPlay, nullptr) << "the strip's sheet lies over its glue";
+    const std::set<uint32_t> inPlay = colours(sheetInPlay->Object());
+    ASSERT_GE(inPlay.size(), 2u) << "the strip in play has an outer and a sticky side";
+
+    engine::SceneObject* page = engine::CreateObject("Page");
+    engine::SceneObject* model = ToolModels::BuildPresentation(&page->GetTransform(), Tool::Strips, 1);
+    ASSERT_NE(model, nullptr);
+    const std::set<uint32_t> presented = colours(*model);
+    for (const uint32_t side : inPlay) EXPECT_TRUE(presented.count(side)) << std::hex << side;
+
+    // A sheet: across it is a good share of its length, through it hardly anything.
+    const engine::MeshFilter* sheet = model->GetComponentInChildren<engine::MeshFilter>(true);
+    ASSERT_NE(sheet, nullptr);
+    const engine::Vector3 size = sheet->SharedMesh()->GetBounds().Size();
+    EXPECT_GT(size.x, 0.25f * size.y);
+    EXPECT_LT(size.z, 0.5f * size.x);
 }
 
 TEST_F(StripsLevelTest, GluePaintedOverABlackheadLandsOnItsOwnUvAndNoOther) {
