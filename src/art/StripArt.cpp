@@ -40,6 +40,9 @@ Color Mix(Color a, Color b, float t) { return engine::math::Lerp(a, b, std::clam
 engine::MeshPtr TwoSided(const engine::Mesh& mesh, Color topside, Color underside, float gap) {
     auto out = std::make_shared<engine::Mesh>(mesh);
     out->name = mesh.name + "TwoSided";
+    out->boneWeights.clear();
+    out->bindposes.clear();
+    out->blendShapes.clear();
     const size_t count = mesh.vertices.size();
     const bool withNormals = mesh.normals.size() == count;
     const bool withUv = mesh.uv.size() == count;
@@ -169,6 +172,12 @@ void StripCurl::Apply() {
     const float a = onStrip * engine::math::DEG2RAD;
     const Vector3 normal = middle * std::cos(a) + side * std::sin(a);
     const Vector3 tangent = side * std::cos(a) - middle * std::sin(a);  // toward the finger's side
+
+    // A strip at rest, or held still, keeps its shape: nothing to bend again.
+    if (m_shaped && angle == m_shapedAngle && side == m_shapedSide) return;
+    m_shaped = true;
+    m_shapedAngle = angle;
+    m_shapedSide = side;
 
     engine::BendDeformer bend;
     bend.center = normal * m_radius + tangent * beyond;

@@ -23,10 +23,11 @@ inline constexpr engine::Color STRIP_EDGE{0.45f, 0.8f, 0.72f, 1};       // the m
 inline constexpr engine::Color STRIP_UNDERSIDE{0.8f, 0.95f, 0.88f, 1};  // the sticky side, a pale mint
 inline constexpr engine::Color STRIP_GLUE{0.97f, 0.97f, 1.0f, 0.9f};    // the glue as the brush lays it
 
-// The mesh with a second copy of every triangle facing the other way, so it shows from both sides: the
-// copy's normals point the other way, its vertex colours are underside, and it lies gap closer to the
-// mesh's inside along the normals (zero keeps it in place; a blended surface needs no gap, an opaque one
-// does so the two sides never fight over the same depth).
+// The mesh with a second copy of every triangle facing the other way, so it shows from both sides even
+// where a renderer hides back faces: the front keeps the mesh's colours tinted by topside, the copy has
+// them tinted by underside, its normals point the other way and it lies gap further in along the normals
+// (a blended surface needs no gap; an opaque one does, so its two sides never fight over the same depth).
+// Bone weights and blend shapes are left out.
 engine::MeshPtr TwoSided(const engine::Mesh& mesh, engine::Color topside, engine::Color underside, float gap);
 
 // The part of a blackhead's plug that sits in the pore: a waxy column from the skin (z = 0) down to a dark
@@ -38,8 +39,8 @@ engine::MeshPtr PlugRootMesh(float radius, float length);
 // cream border. Seen from both sides.
 engine::MeshPtr PoreStripModelMesh(float length, float width);
 
-// The strip's printed back as a texture over the cap's uv: cream with rows of fine pores and a mint band
-// along its round edge. Opaque, so the sheet is drawn as a solid surface.
+// The strip's printed back as a texture over the cap's uv: rows of fine pores and a mint band along its
+// round edge, on white that the vertex colours tint. Opaque, so the sheet is drawn as a solid surface.
 engine::TexturePtr StripSheetTexture();
 engine::MaterialPtr StripSheetMaterial();  // lit, the texture above times the vertex colours
 
@@ -65,6 +66,11 @@ public:
 
 protected:
     void LateUpdate() override;  // before the plugs on the strip follow it
+
+private:
+    bool m_shaped = false;            // the meshes carry the bend of the values below
+    float m_shapedAngle = 0;          // line angle of that bend
+    engine::Vector3 m_shapedSide{0};  // finger's side of that bend, in this object's frame
 };
 
 }  // namespace Art

@@ -23,6 +23,7 @@
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
 #include <engine/deform/DeformAttach.h>
+#include <engine/deform/DeformableMesh.h>
 #include <engine/physics/Physics.h>
 #include <engine/render/Animator.h>
 #include <engine/render/Camera.h>
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -153,6 +155,86 @@ TEST_F(StripsLevelTest, ThePeelRunsFromTheTouchThroughTheStripsMiddle) {
         pointer.Release();
         Frames(60);  // eased back to rest
     }
+}
+
+// Pulled from above its middle, the strip curls up from the finger's side and takes the plugs there along,
+// the far side still lying on the nose; let go, it lies back down exactly as it was.
+TEST_F(StripsLevelTest, ThePulledStripLiftsFromTheFingersSideWithItsPlugsAndLiesBackWhenLetGo) {
+    auto* task = dynamic_cast<StripsTask*>(manager->m_level->m_currTask.Get());
+    ASSERT_NE(task, nullptr);
+    for (Blackheads* blackhead : task->m_blackheads) blackhead->SetAttach();
+    task->ActivateStripMode();
+    Frames(2);
+    const engine::Vector3 centre = task->m_marker->Position();
+    const engine::Vector2 middle{LevelManager::GetScreenPos(centre)};
+    const float noseOnScreen = glm::length(
+        engine::Vector2{LevelManager::GetScreenPos(centre + engine::Vector3(NOSE_RADIUS, 0, 0))} - middle);
+    std::vector<engine::Vector3> spots;
+    for (Blackheads* blackhead : task->m_blackheads)
+        spots.push_back(blackhead->m_megaAttach->GetTransform().Position());
+    ASSERT_FALSE(spots.empty());
+    // The finger starts on the side of a plug off the middle and pulls across toward the other side.
+    engine::Vector2 side{0, 1};
+    for (const engine::Vector3& spot : spots) {
+        const engine::Vector2 at{LevelManager::GetScreenPos(spot)};
+        if (glm::length(at - middle) > 0.3f * noseOnScreen) side = glm::normalize(at - middle);
+    }
+    // How far toward the finger's side a point lies on the screen, in nose radii from the middle.
+    const auto towardFinger = [&](engine::Vector3 world) {
+        return glm::dot(engine::Vector2{LevelManager::GetScreenPos(world)} - middle, side) / noseOnScreen;
+    };
+
+    engine::Vector2 finger = middle + side * 0.8f * noseOnScreen;
+    pointer.Press(finger);
+    Frames(2);
+    const engine::Transform* piece = task->m_flipEffectTM->GetChild(0);
+    for (int step = 0; step < 300 && piece->LocalPosition().x > 0; ++step) {
+        finger -= side * 3.0f;
+        pointer.MoveTo(finger);
+        Frames(1);
+    }
+    ASSERT_LE(piece->LocalPosition().x, 0);
+
+    const engine::Transform& stripAt = task->m_flipMeshRenderer->GetTransform();
+    const engine::Mesh& rest = *task->m_megaModify->RestMesh();
+    const engine::Mesh& bent = *task->m_megaModify->DeformedMesh();
+    int lifted = 0, lying = 0;
+    for (size_t i = 0; i < rest.vertices.size(); i += 5) {
+        const float toward = towardFinger(stripAt.TransformPoint(rest.vertices[i]));
+        const float height = glm::length(stripAt.TransformPoint(bent.vertices[i]) - centre) - NOSE_RADIUS;
+        if (toward > 0.5f) {
+            ++lifted;
+            EXPECT_GT(height, 0.004f) << "vertex " << i << " on the finger's side is off the nose";
+        } else if (toward < -0.3f) {
+            ++lying;
+            EXPECT_LT(height, 0.002f) << "vertex " << i << " on the far side still lies on it";
+        }
+    }
+    EXPECT_GT(lifted, 10);
+    EXPECT_GT(lying, 10);
+    int carried = 0;
+    for (size_t k = 0; k < spots.size(); ++k) {
+        const float moved =
+            glm::length(task->m_blackheads[k]->m_megaAttach->GetTransform().Position() - spots[k]);
+        if (towardFinger(spots[k]) > 0.3f) {
+            ++carried;
+            EXPECT_GT(moved, 0.005f) << "a plug on the finger's side came out with the strip";
+        } else if (towardFinger(spots[k]) < -0.3f) {
+            EXPECT_LT(moved, 0.001f) << "a plug on the far side waits under it";
+        }
+    }
+    EXPECT_GT(carried, 0);
+
+    pointer.Release();
+    Frames(90);  // eased back to rest
+    const engine::Mesh& back = *task->m_megaModify->DeformedMesh();
+    float farthest = 0;
+    for (size_t i = 0; i < rest.vertices.size(); ++i)
+        farthest = std::max(farthest, glm::length(back.vertices[i] - rest.vertices[i]));
+    EXPECT_LT(farthest, 1e-5f) << "lying exactly where the glue was painted";
+    for (size_t k = 0; k < spots.size(); ++k)
+        EXPECT_LT(glm::length(task->m_blackheads[k]->m_megaAttach->GetTransform().Position() - spots[k]),
+                  1e-4f);
 }
 
 // The strips' unlock page presents the same thing the player peels: a sheet in the colours of the strip
