@@ -217,7 +217,7 @@ engine::MeshPtr ToolMesh(ToolHead head, float length, float thickness, Color han
                        {{0.14f * l, 1.6f * t, METAL}, {0.42f * l, t, METAL}, {0.5f * l, 0, METAL_TIP}});
         break;
     case ToolHead::StripApplicator: {
-        const Color pad(0.9f, 0.95f, 1, 1);
+        const Color pad(1, 0.88f, 0.66f, 1);  // the cream of the strip it lays
         profile.insert(profile.end(), {{0.14f * l, 1.6f * t, METAL},
                                        {0.36f * l, 1.4f * t, METAL},
                                        {0.38f * l, 5 * t, handleColor},

@@ -1,6 +1,7 @@
 #include "scenes/IngameTasks.h"
 
 #include "art/PlugStretch.h"
+#include "art/StripArt.h"
 #include "art/TargetArt.h"
 #include "gameplay/MousePainter.h"
 #include "gameplay/ToolEntity.h"
@@ -42,7 +43,7 @@ constexpr float PAINT_LIFT = 0.0008f;    // the paint surface and the strip lie 
 constexpr float PAINT_CAP_ANGLE = 55;    // they cover the nose's front up to this angle from its axis
 constexpr int PAINT_TEXTURE_SIZE = 256;  // pixels per side of the glue texture and of its read-back
 constexpr float BRUSH_SIZE = 0.07f;      // the glue brush's radius, share of the texture's side
-constexpr float STRIP_SCALE = 0.1f;      // one local unit of the peel is this many world units
+constexpr float STRIP_SCALE = 0.16f;     // one local unit of the peel is this many world units
 constexpr float STRIP_REST_X = 0.5f;     // the strip piece's local x where the strip covers the nose
 // Sizes that read at a glance on a phone: each target's visible part spans about 20 pixels or more of a
 // 540 x 960 view of the nose.
@@ -55,6 +56,13 @@ constexpr float HAIR_LENGTH = 0.018f;
 constexpr float HAIR_RADIUS = 0.0014f;
 constexpr int HAIRS_PER_TUFT = 3;
 constexpr float HAIR_SPLAY = 45;  // degrees each hair leans away from the tuft's axis
+
+constexpr float SHEET_LIFT = 3 * PAINT_LIFT;  // the strip's sheet lies over the glue, the plugs under it
+constexpr float SHEET_SIDES_GAP = 0.4f * PAINT_LIFT;  // between the sheet's two sides
+constexpr int CAP_RINGS = 18;                         // the strip is finely divided so that it curls smoothly
+constexpr int CAP_SEGMENTS = 48;
+constexpr float PLUG_ROOT_RADIUS = BLACKHEAD_RADIUS;      // the plug's part in the pore, shown once
+constexpr float PLUG_ROOT_LENGTH = 3 * BLACKHEAD_RADIUS;  // the strip has torn it out
 
 // The peel's frame: its local y runs along the nose's axis, so the peel effect's turn about y keeps the
 // strip on the nose's front, and the turn toward the finger makes the strip's local -x run from the
@@ -75,6 +83,8 @@ void AddBlackhead(StripsTask& task, engine::Transform* nose, int spot) {
     plugMesh->GetTransform().SetLocalScale({1, 1, 0.6f});
     AddShape(*plugMesh, Art::BlackheadMesh(BLACKHEAD_RADIUS), Art::TargetMaterial("Blackhead"));
     blackhead->m_meshFilter = plugMesh->GetComponent<engine::MeshFilter>();
+    engine::SceneObject* root = Make("PlugRoot", plug);
+    AddShape(*root, Art::PlugRootMesh(PLUG_ROOT_RADIUS, PLUG_ROOT_LENGTH), Art::TargetMaterial("PlugRoot"));
     blackhead->m_finalObj = MakeEmptiedPore(&object->GetTransform(), Color(0.6f, 0.38f, 0.34f, 1));
     Art::DressEmptiedPore(*blackhead->m_finalObj, BLACKHEAD_PORE_RADIUS, Color(0.6f, 0.38f, 0.34f, 1));
 }
@@ -151,7 +161,7 @@ StripsRig BuildStripsTask(engine::Transform* head, engine::Transform* nose) {
 
     // The glue is painted into a texture on a thin shell over the nose's front; its uv is the straight
     // projection along the view, which the blackheads' uv use as well.
-    const engine::MeshPtr cap = pm::Cap(NOSE_RADIUS + PAINT_LIFT, PAINT_CAP_ANGLE);
+    const engine::MeshPtr cap = pm::Cap(NOSE_RADIUS + PAINT_LIFT, PAINT_CAP_ANGLE, CAP_RINGS, CAP_SEGMENTS);
     auto glue = std::make_shared<engine::RenderTexture>("StripGlue", PAINT_TEXTURE_SIZE, PAINT_TEXTURE_SIZE);
     engine::SceneObject* paintObj = Make("PaintSurface", nose);
     engine::MaterialPtr paintLook = pm::FlatMaterial("StripGlue", Color(1, 1, 1, 1));
@@ -167,7 +177,7 @@ StripsRig BuildStripsTask(engine::Transform* head, engine::Transform* nose) {
     engine::PaintBrush brush;
     brush.size = BRUSH_SIZE;
     brush.hardness = 0.4f;
-    brush.color = Color(0.97f, 0.97f, 1, 0.9f);
+    brush.color = Art::STRIP_GLUE;
     texturePainter->SetBrush(brush);
     texturePainter->SetRayDirection({0, 0, 1});  // along the camera's view onto the nose
     texturePainter->SetRayReach(0.05f);
@@ -177,20 +187,34 @@ StripsRig BuildStripsTask(engine::Transform* head, engine::Transform* nose) {
     fluid->createTextureSize = PAINT_TEXTURE_SIZE;
     task->m_heightFluid = fluid;
 
-    // The peel: a frame on the nose's axis, the effect that turns toward the finger, the strip piece that
-    // slides along it, and the strip itself, which lies exactly over the paint surface at rest.
+    // The peel: a frame on the nose's axis, the effect that turns toward the finger and the piece that
+    // slides along it. The strip itself stays where the glue was painted, so the paint on it never turns:
+    // the curl follows the piece and lifts the strip from the finger's side. It has two layers, the glue
+    // (the peel mesh, showing exactly what was painted) and over it the sheet, both seen from either side.
     engine::SceneObject* frame = Make("StripFrame", nose);
     frame->GetTransform().SetLocalEulerAngles(STRIP_FRAME_EULER);
     engine::SceneObject* effect = Make("FlipEffect", &frame->GetTransform());
     effect->GetTransform().SetLocalScale(Vector3(STRIP_SCALE));
     task->m_flipEffectTM = &effect->GetTransform();
     engine::Transform* piece = MakeAt("StripPiece", &effect->GetTransform(), {STRIP_REST_X, 0, 0});
-    engine::SceneObject* strip = Make("Strip", piece);
-    strip->GetTransform().SetLocalPosition({-STRIP_REST_X, 0, 0});
-    strip->GetTransform().SetLocalScale(Vector3(1 / STRIP_SCALE));
-    strip->GetTransform().SetRotation(nose->Rotation());
-    task->m_flipMeshRenderer = AddShape(*strip, cap, pm::FlatMaterial("StripPeel", Color(1, 1, 1, 1)));
+    engine::SceneObject* strip = Make("Strip", nose);
+    Art::StripCurl* curl = strip->AddComponent<Art::StripCurl>();
+    curl->m_piece = piece;
+    curl->m_effect = &effect->GetTransform();
+    curl->m_radius = NOSE_RADIUS + PAINT_LIFT;
+    curl->m_capAngle = PAINT_CAP_ANGLE;
+    curl->m_restX = STRIP_REST_X;
+    curl->m_endX = StripsTask::PEEL_END_X;
+    engine::MaterialPtr glueLook = pm::VertexColorMaterial("StripPeel");
+    task->m_flipMeshRenderer =
+        AddShape(*strip, Art::TwoSided(*cap, Color::White(), Color::White(), 0), glueLook);
     task->m_megaModify = strip->AddComponent<engine::DeformableMesh>();
+    engine::SceneObject* sheet = Make("StripSheet", &strip->GetTransform());
+    const engine::MeshPtr sheetCap =
+        pm::Cap(NOSE_RADIUS + SHEET_LIFT, PAINT_CAP_ANGLE, CAP_RINGS, CAP_SEGMENTS);
+    AddShape(*sheet, Art::TwoSided(*sheetCap, Art::STRIP_BACK, Art::STRIP_UNDERSIDE, SHEET_SIDES_GAP),
+             Art::StripSheetMaterial());
+    curl->m_meshes = {task->m_megaModify, sheet->AddComponent<engine::DeformableMesh>()};
     // Hidden until a strip level reaches strip mode: other levels never set the strip task up.
     effect->SetActive(false);
     strip->SetActive(false);

@@ -6,6 +6,7 @@
 #include "gameplay/LevelEntity.h"
 #include "gameplay/MousePainter.h"
 #include "gameplay/ToolHandler.h"
+#include "scenes/ToolModels.h"
 #include "startup/Autoplay.h"
 #include "support/IngameFixture.h"
 #include "tasks/Blackheads.h"
@@ -22,6 +23,7 @@
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
 #include <engine/deform/DeformAttach.h>
+#include <engine/deform/DeformableMesh.h>
 #include <engine/physics/Physics.h>
 #include <engine/render/Animator.h>
 #include <engine/render/Camera.h>
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -83,15 +86,19 @@ TEST_F(IngameTasksTest, TheStripAtRestCoversThePaintedSurfaceExactly) {
     const engine::Mesh& painted =
         *task->m_paintMeshRenderer->GetComponent<engine::MeshFilter>()->SharedMesh();
     const engine::Mesh& strip = *task->m_flipMeshRenderer->GetComponent<engine::MeshFilter>()->SharedMesh();
-    ASSERT_EQ(painted.vertices.size(), strip.vertices.size());
+    // The strip shows from both sides: each painted vertex comes twice, once facing out, once facing in.
+    ASSERT_EQ(2 * painted.vertices.size(), strip.vertices.size());
     const engine::Transform& paintedAt = task->m_paintMeshRenderer->GetTransform();
     const engine::Transform& stripAt = task->m_flipMeshRenderer->GetTransform();
-    for (size_t i = 0; i < painted.vertices.size(); i += 7) {
+    for (size_t i = 0; i < strip.vertices.size(); i += 7) {
         SCOPED_TRACE(i);
-        EXPECT_LT(glm::length(paintedAt.TransformPoint(painted.vertices[i]) -
+        const size_t p = i % painted.vertices.size();
+        EXPECT_LT(glm::length(paintedAt.TransformPoint(painted.vertices[p]) -
                               stripAt.TransformPoint(strip.vertices[i])),
                   1e-4f);
-        EXPECT_EQ(painted.uv[i], strip.uv[i]);
+        EXPECT_EQ(painted.uv[p], strip.uv[i]);
+        const float facing = i < painted.vertices.size() ? 1.0f : -1.0f;
+        EXPECT_GT(facing * glm::dot(painted.normals[p], strip.normals[i]), 0.99f);
     }
 }
 
@@ -148,6 +155,121 @@ TEST_F(StripsLevelTest, ThePeelRunsFromTheTouchThroughTheStripsMiddle) {
         pointer.Release();
         Frames(60);  // eased back to rest
     }
+}
+
+// Pulled from above its middle, the strip curls up from the finger's side and takes the plugs there along,
+// the far side still lying on the nose; let go, it lies back down exactly as it was.
+TEST_F(StripsLevelTest, ThePulledStripLiftsFromTheFingersSideWithItsPlugsAndLiesBackWhenLetGo) {
+    auto* task = dynamic_cast<StripsTask*>(manager->m_level->m_currTask.Get());
+    ASSERT_NE(task, nullptr);
+    for (Blackheads* blackhead : task->m_blackheads) blackhead->SetAttach();
+    task->ActivateStripMode();
+    Frames(2);
+    const engine::Vector3 centre = task->m_marker->Position();
+    const engine::Vector2 middle{LevelManager::GetScreenPos(centre)};
+    const float noseOnScreen = glm::length(
+        engine::Vector2{LevelManager::GetScreenPos(centre + engine::Vector3(NOSE_RADIUS, 0, 0))} - middle);
+    std::vector<engine::Vector3> spots;
+    for (Blackheads* blackhead : task->m_blackheads)
+        spots.push_back(blackhead->m_megaAttach->GetTransform().Position());
+    ASSERT_FALSE(spots.empty());
+    // The finger starts on the side of a plug off the middle and pulls across toward the other side.
+    engine::Vector2 side{0, 1};
+    for (const engine::Vector3& spot : spots) {
+        const engine::Vector2 at{LevelManager::GetScreenPos(spot)};
+        if (glm::length(at - middle) > 0.3f * noseOnScreen) side = glm::normalize(at - middle);
+    }
+    // How far toward the finger's side a point lies on the screen, in nose radii from the middle.
+    const auto towardFinger = [&](engine::Vector3 world) {
+        return glm::dot(engine::Vector2{LevelManager::GetScreenPos(world)} - middle, side) / noseOnScreen;
+    };
+
+    engine::Vector2 finger = middle + side * 0.8f * noseOnScreen;
+    pointer.Press(finger);
+    Frames(2);
+    const engine::Transform* piece = task->m_flipEffectTM->GetChild(0);
+    for (int step = 0; step < 300 && piece->LocalPosition().x > 0; ++step) {
+        finger -= side * 3.0f;
+        pointer.MoveTo(finger);
+        Frames(1);
+    }
+    ASSERT_LE(piece->LocalPosition().x, 0);
+
+    const engine::Transform& stripAt = task->m_flipMeshRenderer->GetTransform();
+    const engine::Mesh& rest = *task->m_megaModify->RestMesh();
+    const engine::Mesh& bent = *task->m_megaModify->DeformedMesh();
+    int lifted = 0, lying = 0;
+    for (size_t i = 0; i < rest.vertices.size(); i += 5) {
+        const float toward = towardFinger(stripAt.TransformPoint(rest.vertices[i]));
+        const float height = glm::length(stripAt.TransformPoint(bent.vertices[i]) - centre) - NOSE_RADIUS;
+        if (toward > 0.5f) {
+            ++lifted;
+            EXPECT_GT(height, 0.004f) << "vertex " << i << " on the finger's side is off the nose";
+        } else if (toward < -0.3f) {
+            ++lying;
+            EXPECT_LT(height, 0.002f) << "vertex " << i << " on the far side still lies on it";
+        }
+    }
+    EXPECT_GT(lifted, 10);
+    EXPECT_GT(lying, 10);
+    int carried = 0;
+    for (size_t k = 0; k < spots.size(); ++k) {
+        const float moved =
+            glm::length(task->m_blackheads[k]->m_megaAttach->GetTransform().Position() - spots[k]);
+        if (towardFinger(spots[k]) > 0.3f) {
+            ++carried;
+            EXPECT_GT(moved, 0.005f) << "a plug on the finger's side came out with the strip";
+        } else if (towardFinger(spots[k]) < -0.3f) {
+            EXPECT_LT(moved, 0.001f) << "a plug on the far side waits under it";
+        }
+    }
+    EXPECT_GT(carried, 0);
+
+    pointer.Release();
+    Frames(90);  // eased back to rest
+    const engine::Mesh& back = *task->m_megaModify->DeformedMesh();
+    float farthest = 0;
+    for (size_t i = 0; i < rest.vertices.size(); ++i)
+        farthest = std::max(farthest, glm::length(back.vertices[i] - rest.vertices[i]));
+    EXPECT_LT(farthest, 1e-5f) << "lying exactly where the glue was painted";
+    for (size_t k = 0; k < spots.size(); ++k)
+        EXPECT_LT(glm::length(task->m_blackheads[k]->m_megaAttach->GetTransform().Position() - spots[k]),
+                  1e-4f);
+}
+
+// The strips' unlock page presents the same thing the player peels: a sheet in the colours of the strip
+// the level lays on the nose, both its sides, not a pin-like wand.
+TEST_F(StripsLevelTest, ThePresentedStripsAreTheStripThatIsPeeledInPlay) {
+    auto* task = static_cast<StripsTask*>(HeadOf().GetTask(Tool::Strips));
+    ASSERT_NE(task, nullptr);
+    const auto colours = [](const engine::SceneObject& object) {
+        std::set<uint32_t> found;
+        for (const engine::MeshFilter* filter : object.GetComponentsInChildren<engine::MeshFilter>(true)) {
+            if (!filter->SharedMesh()) continue;
+            for (const engine::Color c : filter->SharedMesh()->colors) {
+                const engine::Color32 p = engine::Color32::FromColor(c);
+                found.insert(static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 | p.b);
+            }
+        }
+        return found;
+    };
+    const engine::Transform* sheetInPlay = task->m_flipMeshRenderer->GetTransform().Find("StripSheet");
+    ASSERT_NE(sheetInPlay, nullptr) << "the strip's sheet lies over its glue";
+    const std::set<uint32_t> inPlay = colours(sheetInPlay->Object());
+    ASSERT_GE(inPlay.size(), 2u) << "the strip in play has an outer and a sticky side";
+
+    engine::SceneObject* page = engine::CreateObject("Page");
+    engine::SceneObject* model = ToolModels::BuildPresentation(&page->GetTransform(), Tool::Strips, 1);
+    ASSERT_NE(model, nullptr);
+    const std::set<uint32_t> presented = colours(*model);
+    for (const uint32_t side : inPlay) EXPECT_TRUE(presented.count(side)) << std::hex << side;
+
+    // A sheet: across it is a good share of its length, through it hardly anything.
+    const engine::MeshFilter* sheet = model->GetComponentInChildren<engine::MeshFilter>(true);
+    ASSERT_NE(sheet, nullptr);
+    const engine::Vector3 size = sheet->SharedMesh()->GetBounds().Size();
+    EXPECT_GT(size.x, 0.25f * size.y);
+    EXPECT_LT(size.z, 0.5f * size.x);
 }
 
 TEST_F(StripsLevelTest, GluePaintedOverABlackheadLandsOnItsOwnUvAndNoOther) {
