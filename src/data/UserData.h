@@ -43,7 +43,7 @@ public:
     // it is used: the map id, the levels won, the per-map counters, the vacuum count and the other counters
     // below. A million is far beyond any player's progress, and a million maps of at most five levels (the
     // place of a level in the whole sequence) plus every "+ 1" done on them still fit an int with room to
-    // spare. The level index within a map is read into 0 … MAX_LEVEL_INDEX, the last level of the largest map.
+    // spare. The level index within a map is read into 0 … MAX_LEVEL_INDEX, the largest map's last level.
     static constexpr int MAX_COUNTER = 1'000'000;
     static constexpr int MAX_LEVEL_INDEX = 4;
 

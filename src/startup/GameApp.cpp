@@ -197,8 +197,9 @@ int RunGame(const GameOptions& options) {
                 // Read back before the swap: afterwards the back buffer's contents are undefined.
                 if (window->TakeScreenshotRequest())
                     engine::SaveScreenshot(engine::NextScreenshotPath(engine::DataFolder::Get()));
-                const bool lastFrame = (options.frames && frame + 1 >= *options.frames) || StopSignals::Requested() ||
-                                       engine.QuitRequested() || (bot && bot->Finished()) ||
+                const bool lastFrame = (options.frames && frame + 1 >= *options.frames) ||
+                                       StopSignals::Requested() || engine.QuitRequested() ||
+                                       (bot && bot->Finished()) ||
                                        (options.quitWhenInteractive && LevelInPlay());
                 if (options.screenshot && lastFrame) engine::SaveScreenshot(*options.screenshot);
                 window->SwapBuffers();
@@ -212,16 +213,16 @@ int RunGame(const GameOptions& options) {
         }
         if (bot) {
             if (!bot->Finished()) {
-                const std::string by = StopSignals::Requested() ? std::string(" by ") + StopSignals::Name() : "";
+                const std::string by =
+                    StopSignals::Requested() ? std::string(" by ") + StopSignals::Name() : "";
                 bot->Stop("stopped" + by + " after " + std::to_string(bot->LevelsWon()) + " levels won");
             }
             status = bot->ExitStatus();
         }
-        if (StopSignals::Requested()) status = StopSignals::ExitStatus();
         DisconnectGameInterface();  // the pages they reach go with the engine
     }
     engine::Audio::Shutdown();
     engine::Haptics::Shutdown();  // lets go of a rumbling controller
     engine::Prefs::Install(nullptr);
-    return status;
+    return StopSignals::Requested() ? StopSignals::ExitStatus() : status;  // also for a signal while closing
 }

@@ -337,7 +337,8 @@ TEST_F(UserDataTest, StoredCountersAreReadWithinTheirRangeAndCountOnWithoutWrapp
     const Counter counters[] = {
         {"LAST_LEVEL", UserData::GetLastLevel, UserData::NextLevel, MOST},
         {"LAST_MAP", UserData::GetLastMapID, UserData::NextMapID, MOST},
-        {"LEVEL_INDEX", UserData::GetLevelIndex, [] { UserData::NextLevelIndex(); }, UserData::MAX_LEVEL_INDEX},
+        {"LEVEL_INDEX", UserData::GetLevelIndex, [] { UserData::NextLevelIndex(); },
+         UserData::MAX_LEVEL_INDEX},
         {"MAP_NORMAL_4", UserData::GetMapLevelIndex, UserData::IncreaseMapLevelIndex, MOST},
         {"MAP_BONUS_4", UserData::GetMapBonusIndex, UserData::IncreaseBonusLevelIndex, MOST},
         {"MAP_BOSS_4", UserData::GetMapBossIndex, UserData::IncreaseBossLevelIndex, MOST},

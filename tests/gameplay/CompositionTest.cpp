@@ -125,8 +125,8 @@ TEST(Randomizer, TheLevelPlaceWithoutAWalkMatchesTheWalkOverEveryEarlierMap) {
     // Far past the largest stored id every map still has five levels, and the place saturates at the top of
     // int instead of wrapping.
     for (int map = INT_MAX - 1000; map < INT_MAX; ++map) ASSERT_EQ(Randomizer::GetLevelNumber(map), 5) << map;
-    EXPECT_EQ(Randomizer::LevelsBeforeMap(INT_MAX), Randomizer::LevelsBeforeMap(UserData::MAX_COUNTER) +
-                                                        5LL * (INT_MAX - UserData::MAX_COUNTER));
+    EXPECT_EQ(Randomizer::LevelsBeforeMap(INT_MAX),
+              Randomizer::LevelsBeforeMap(UserData::MAX_COUNTER) + 5LL * (INT_MAX - UserData::MAX_COUNTER));
     EXPECT_EQ(Randomizer::GetLevelIndex(INT_MAX, 0), INT_MAX);
     EXPECT_EQ(Randomizer::GetLevelIndex(-7, 2), 3);  // no maps below a negative id
 }
@@ -254,10 +254,10 @@ TEST_F(ToolUnlocks, TheNextToolAndTheProgressTowardItFollowTheLevelCount) {
         float vacuumProgress;
     };
     const Case cases[] = {
-        {0, 1, strips, 0.0f, 0.0f},   {1, 1, strips, 0.25f, 0.0f},   {3, 1, strips, 0.75f, 0.0f},
-        {4, 2, vacuum, 1.0f, 0.0f},   {7, 2, vacuum, 1.0f, 0.5f},    {9, 2, vacuum, 1.0f, 5.0f / 6.0f},
-        {10, 3, nullptr, 1.0f, 1.0f},
-        {-3, 1, strips, 0.0f, 0.0f},  // a damaged negative count is read as no level won
+        {0, 1, strips, 0.0f, 0.0f},   {1, 1, strips, 0.25f, 0.0f}, {3, 1, strips, 0.75f, 0.0f},
+        {4, 2, vacuum, 1.0f, 0.0f},   {7, 2, vacuum, 1.0f, 0.5f},  {9, 2, vacuum, 1.0f, 5.0f / 6.0f},
+        {10, 3, nullptr, 1.0f, 1.0f}, {-3, 1, strips, 0.0f, 0.0f},  // a damaged negative count is read as no
+                                                                    // level won
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.levelsWon);

@@ -47,12 +47,13 @@ struct Stored {
 
 // What one run showed: the bot's lines, and what the pages and the level showed on the way.
 struct FlowRun {
-    bool won = false;                 // the first level was won and the next one started
-    std::string log;                  // the bot's lines
-    std::vector<long long> dayTexts;  // every level number a win page or a level showed
-    std::vector<int> mapNodes;        // the node count of every level map set up
-    std::vector<int> currentNodes;    // how many nodes were marked current on it
-    std::string loadedTemplate;       // the template a level loader created afterwards picked
+    bool won = false;                  // the first level was won and the next one started
+    std::string log;                   // the bot's lines
+    std::vector<long long> winDays;    // the level numbers the win page showed
+    std::vector<long long> levelDays;  // the level number the next level showed
+    std::vector<int> mapNodes;         // the node count of every level map set up
+    std::vector<int> currentNodes;     // how many nodes were marked current on it
+    std::string loadedTemplate;        // the template a level loader created afterwards picked
 };
 
 // The number in a label such as "天 12", or -1 when there is none.
@@ -66,8 +67,10 @@ long long NumberIn(const std::string& text) {
     return number;
 }
 
-void Record(FlowRun& run, const engine::RichLabel* label) {
-    if (label && !label->GetText().empty()) run.dayTexts.push_back(NumberIn(label->GetText()));
+void Record(std::vector<long long>& days, const engine::RichLabel* label) {
+    if (!label || label->GetText().empty()) return;
+    const long long day = NumberIn(label->GetText());
+    if (days.empty() || days.back() != day) days.push_back(day);
 }
 
 void RecordMaps(FlowRun& run) {
@@ -106,8 +109,13 @@ std::vector<Tav::PoolTemplate> Templates(const std::string& kind, int count) {
 FlowRun PlayAWin(const std::vector<Stored>& stored) {
     FlowRun run;
     testsupport::TempDir folder;
-    std::unique_ptr<engine::PreferenceStore> store = engine::PreferenceStore::Open(folder.Path() / "prefs.db").store;
-    if (!store) return run;
+    std::unique_ptr<engine::PreferenceStore> store =
+        engine::PreferenceStore::Open(folder.Path() / "prefs.db").store;
+    std::FILE* log = std::tmpfile();  // the bot's lines
+    if (!store || !log) {
+        if (log) std::fclose(log);
+        return run;
+    }
     engine::Prefs::Install(store.get());
     for (const Stored& s : stored) engine::Prefs::SetInt(s.key, s.value);
     UserData::Init();
@@ -115,7 +123,6 @@ FlowRun PlayAWin(const std::vector<Stored>& stored) {
     engine::Screen::SetSize(540, 960);
     const std::filesystem::path resources = engine::Resources::Root();
     engine::Resources::SetRoot(SNUBBLE_RESOURCE_DIR);  // the game's own texts on the pages
-    std::FILE* log = std::tmpfile();
     {
         engine::ScriptedInput pointer;
         engine::Engine engine;
@@ -129,11 +136,15 @@ FlowRun PlayAWin(const std::vector<Stored>& stored) {
             engine.RunFrame(FRAME);
             const LevelManager* level = LevelManager::I;
             const bool inPlay = level && level->m_isGameStarted && !level->m_isGameFinished;
-            if (inPlay && !first) first = level;
-            if (UIWinNew* win = UIWinNew::I; win && win->Object().ActiveInHierarchy()) Record(run, win->m_dayText.Get());
+            if (inPlay && !first) {
+                first = level;
+                RecordMaps(run);  // the home page's map of the level about to be played
+            }
+            if (UIWinNew* win = UIWinNew::I; win && win->Object().ActiveInHierarchy())
+                Record(run.winDays, win->m_dayText.Get());
             if (inPlay && level != first) {
                 run.won = bot.LevelsWon() == 1;
-                Record(run, level->m_dayText.Get());
+                Record(run.levelDays, level->m_dayText.Get());
                 break;
             }
         }
@@ -170,7 +181,8 @@ FlowRun PlayAWin(const std::vector<Stored>& stored) {
 
 // "level N map M" of the bot's first level line, or -1s.
 std::pair<long long, long long> LevelAndMap(const std::string& log) {
-    const size_t at = log.find("\nlevel ") != std::string::npos ? log.find("\nlevel ") + 1 : log.find("level ");
+    const size_t at =
+        log.find("\nlevel ") != std::string::npos ? log.find("\nlevel ") + 1 : log.find("level ");
     long long level = -1, map = -1;
     if (at == std::string::npos || std::sscanf(log.c_str() + at, "level %lld map %lld", &level, &map) != 2)
         return {-1, -1};
@@ -193,9 +205,11 @@ TEST(StoredExtremes, EveryCounterAtTheEndsOfIntStillPlaysAWinWithEveryShownValue
         {UserData::LAST_LEVEL, {}, ""},
         {UserData::LAST_MAP, {}, ""},
         {UserData::LEVEL_INDEX, {{UserData::LAST_MAP, 2}}, ""},
-        {"MAP_NORMAL_1", {}, "normal"},                                                  // map 0, then its 2nd
-        {"MAP_BONUS_2", {{UserData::LAST_MAP, 0}, {UserData::LEVEL_INDEX, 1}}, "bonus"},  // then the 3rd overall
-        {"MAP_BOSS_3", {{UserData::LAST_MAP, 1}, {UserData::LEVEL_INDEX, 2}}, "boss"},    // then the 6th
+        {"MAP_NORMAL_1", {}, "normal"},  // map 0, then its 2nd
+        {"MAP_BONUS_2",
+         {{UserData::LAST_MAP, 0}, {UserData::LEVEL_INDEX, 1}},
+         "bonus"},  // then the 3rd overall
+        {"MAP_BOSS_3", {{UserData::LAST_MAP, 1}, {UserData::LEVEL_INDEX, 2}}, "boss"},  // then the 6th
         {VacuumTask::VACUUM_INDEX_KEY, {{UserData::LAST_LEVEL, 8}}, ""},  // the level that brings the vacuum
         {UserData::UNLOCK_SKIN_UI_COUNT, {}, ""},
         {UserData::COIN_NUMBER, {}, ""},
@@ -215,10 +229,19 @@ TEST(StoredExtremes, EveryCounterAtTheEndsOfIntStillPlaysAWinWithEveryShownValue
             EXPECT_LE(level, MOST + 1LL) << run.log;
             EXPECT_GE(map, 0) << run.log;
             EXPECT_LE(map, MOST) << run.log;
-            ASSERT_FALSE(run.dayTexts.empty());
-            for (const long long day : run.dayTexts) {
-                EXPECT_GE(day, 1);
-                EXPECT_LE(day, MOST + 1LL);
+            ASSERT_FALSE(run.winDays.empty());
+            ASSERT_FALSE(run.levelDays.empty());
+            for (const std::vector<long long>* days : {&run.winDays, &run.levelDays}) {
+                for (const long long day : *days) {
+                    EXPECT_GE(day, 1);
+                    EXPECT_LE(day, MOST + 1LL);
+                }
+            }
+            if (std::string(key.name) == UserData::LAST_LEVEL) {
+                // The bot and the win page name the level won, counted from the count as read.
+                const long long read = value < 0 ? 0 : (value > MOST ? MOST : value);
+                EXPECT_EQ(level, read + 1);
+                EXPECT_EQ(run.winDays.back(), read + 1);
             }
             ASSERT_FALSE(run.mapNodes.empty());
             for (size_t i = 0; i < run.mapNodes.size(); ++i) {
