@@ -48,8 +48,10 @@ SkinsData& UserData::GetSkinsData() {
     return *m_skinsData;
 }
 
-int UserData::ReadCached(int& copy, const char* key) {
-    if (copy == UNREAD) copy = Get(key);
+int UserData::ReadCounter(const char* key, int most) { return std::clamp(Get(key), 0, most); }
+
+int UserData::ReadCached(int& copy, const char* key, int least, int most) {
+    if (copy == UNREAD) copy = std::clamp(Get(key), least, most);
     return copy;
 }
 
@@ -60,17 +62,19 @@ void UserData::WriteCached(int& copy, const char* key, int value) {
 
 std::string UserData::MapKey(const char* pattern) { return Tav::Format(pattern, NextNumber(GetLastMapID())); }
 
-int UserData::GetLevelIndex() { return Get(LEVEL_INDEX); }
+int UserData::GetLevelIndex() { return ReadCounter(LEVEL_INDEX, MAX_LEVEL_INDEX); }
 
 void UserData::SetLevelIndex(int id) { Set(LEVEL_INDEX, id); }
 
 int UserData::NextLevelIndex() {
-    Set(LEVEL_INDEX, Plus(GetLevelIndex(), 1));
+    // The index just stored, not a new read: past the last level of the map it is what moves the player on.
+    const int next = Plus(GetLevelIndex(), 1);
+    Set(LEVEL_INDEX, next);
     NextLevel();
-    return GetLevelIndex();
+    return next;
 }
 
-int UserData::GetLastLevel() { return Get(LAST_LEVEL); }
+int UserData::GetLastLevel() { return ReadCounter(LAST_LEVEL); }
 
 void UserData::SetLastLevel(int lvl) { Set(LAST_LEVEL, lvl); }
 
@@ -79,7 +83,7 @@ void UserData::NextLevel() {
     ResetKeyGot();
 }
 
-int UserData::GetLastMapID() { return Get(LAST_MAP); }
+int UserData::GetLastMapID() { return ReadCounter(LAST_MAP); }
 
 void UserData::SetLastMapID(int id) { Set(LAST_MAP, id); }
 
@@ -88,25 +92,25 @@ void UserData::NextMapID() {
     Set(LEVEL_INDEX, 0);
 }
 
-int UserData::GetMapLevelIndex() { return Get(MapKey(MAP_NORMAL).c_str()); }
+int UserData::GetMapLevelIndex() { return ReadCounter(MapKey(MAP_NORMAL).c_str()); }
 
 void UserData::IncreaseMapLevelIndex() {
     const std::string key = MapKey(MAP_NORMAL);
-    Set(key.c_str(), Plus(Get(key.c_str()), 1));
+    Set(key.c_str(), ReadCounter(key.c_str()) + 1);
 }
 
-int UserData::GetMapBonusIndex() { return Get(MapKey(MAP_BONUS).c_str()); }
+int UserData::GetMapBonusIndex() { return ReadCounter(MapKey(MAP_BONUS).c_str()); }
 
 void UserData::IncreaseBonusLevelIndex() {
     const std::string key = MapKey(MAP_BONUS);
-    Set(key.c_str(), Plus(Get(key.c_str()), 1));
+    Set(key.c_str(), ReadCounter(key.c_str()) + 1);
 }
 
-int UserData::GetMapBossIndex() { return Get(MapKey(MAP_BOSS).c_str()); }
+int UserData::GetMapBossIndex() { return ReadCounter(MapKey(MAP_BOSS).c_str()); }
 
 void UserData::IncreaseBossLevelIndex() {
     const std::string key = MapKey(MAP_BOSS);
-    Set(key.c_str(), Plus(Get(key.c_str()), 1));
+    Set(key.c_str(), ReadCounter(key.c_str()) + 1);
 }
 
 UserData::WinBooking UserData::BookWin(int levelsOnMap) {
@@ -134,7 +138,7 @@ std::string UserData::GetGALevelID() {
 
 std::string UserData::GetFBLevelID() { return std::to_string(GetLastLevel()); }
 
-int UserData::GetCoins() { return ReadCached(_coins, COIN_NUMBER); }
+int UserData::GetCoins() { return ReadCached(_coins, COIN_NUMBER, 0); }
 
 void UserData::SetCoins(int coins) { WriteCached(_coins, COIN_NUMBER, std::max(coins, 0)); }
 
@@ -142,7 +146,7 @@ void UserData::AddCoins(int add) { SetCoins(Plus(GetCoins(), add)); }
 
 void UserData::RemoveCoins(int remove) { SetCoins(Minus(GetCoins(), remove)); }
 
-int UserData::GetKeys() { return ReadCached(_keys, KEYS_NUMBER); }
+int UserData::GetKeys() { return ReadCached(_keys, KEYS_NUMBER, 0, MAX_KEYS); }
 
 void UserData::SetKeys(int keys) { WriteCached(_keys, KEYS_NUMBER, std::min(std::max(keys, 0), MAX_KEYS)); }
 
@@ -166,7 +170,7 @@ bool UserData::IsNotifiShown() { return Get(NOTI_SHOWN) == 1; }
 
 void UserData::SetNotifiShown() { Set(NOTI_SHOWN, 1); }
 
-int UserData::GetUnlockSkinCount() { return Get(UNLOCK_SKIN_UI_COUNT); }
+int UserData::GetUnlockSkinCount() { return ReadCounter(UNLOCK_SKIN_UI_COUNT); }
 
 void UserData::SetUnlockSkinCount(int n) { Set(UNLOCK_SKIN_UI_COUNT, n); }
 
@@ -174,11 +178,11 @@ void UserData::ResetUnlockSkinCount() { Set(UNLOCK_SKIN_UI_COUNT, 0); }
 
 void UserData::IncreaseUnlockSkinCount() { Set(UNLOCK_SKIN_UI_COUNT, Plus(GetUnlockSkinCount(), 1)); }
 
-int UserData::GetPlayGamesTime() { return Get(PLAY_GAMES); }
+int UserData::GetPlayGamesTime() { return ReadCounter(PLAY_GAMES); }
 
 void UserData::IncreasePlayGame() { Set(PLAY_GAMES, Plus(GetPlayGamesTime(), 1)); }
 
-int UserData::GetConsecutiveDays() { return Get(CONSECUTIVE_DAYS); }
+int UserData::GetConsecutiveDays() { return ReadCounter(CONSECUTIVE_DAYS, CONSECUTIVE_DAY_MAX); }
 
 void UserData::IncreaseConsecutiveDays() {
     const int days = GetConsecutiveDays();
@@ -197,13 +201,13 @@ bool UserData::SetBestScore(int score) {
     return true;
 }
 
-int UserData::GetBossIndex() { return Get(BOSS_INDEX); }
+int UserData::GetBossIndex() { return ReadCounter(BOSS_INDEX); }
 
 void UserData::SetBossIndex(int index) { Set(BOSS_INDEX, index); }
 
 void UserData::NextBossIndex() { Set(BOSS_INDEX, Plus(GetBossIndex(), 1)); }
 
-int UserData::GetOppIndex() { return Get(OPP_INDEX); }
+int UserData::GetOppIndex() { return ReadCounter(OPP_INDEX); }
 
 void UserData::SetOppIndex(int index) { Set(OPP_INDEX, index); }
 

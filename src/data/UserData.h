@@ -5,6 +5,7 @@
 
 #include "data/SkinsData.h"
 
+#include <climits>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,18 @@ public:
 
     static constexpr int MAX_KEYS = 3;             // the key balance never goes above this
     static constexpr int CONSECUTIVE_DAY_MAX = 9;  // the daily cycle runs 1 … 9 and starts again
+
+    // Stored values are input: the store may hold any int (a damaged file, an old build, a player's own
+    // edit), and the game counts up from what it reads. So every counter is read into 0 … MAX_COUNTER before
+    // it is used: the map id, the levels won, the per-map counters, the vacuum count and the other counters
+    // below. A million is far beyond any player's progress, and a million maps of at most five levels (the
+    // place of a level in the whole sequence) plus every "+ 1" done on them still fit an int with room to
+    // spare. The level index within a map is read into 0 … MAX_LEVEL_INDEX, the largest map's last level.
+    static constexpr int MAX_COUNTER = 1'000'000;
+    static constexpr int MAX_LEVEL_INDEX = 4;
+
+    // A stored counter read into 0 … most; absent reads 0. For the counters other parts of the game keep.
+    static int ReadCounter(const char* key, int most = MAX_COUNTER);
 
     UserData() = delete;
 
@@ -127,7 +140,8 @@ public:
 private:
     static constexpr int UNREAD = -1;  // an in-memory copy that has not been loaded yet
 
-    static int ReadCached(int& copy, const char* key);               // loads the copy on first use
+    // Loads the copy on first use, held within least … most.
+    static int ReadCached(int& copy, const char* key, int least = INT_MIN, int most = INT_MAX);
     static void WriteCached(int& copy, const char* key, int value);  // the copy and the key together
     static std::string MapKey(const char* pattern);                  // the per-map key of the current map
 

@@ -7,6 +7,7 @@
 #include <engine/core/Random.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -31,6 +32,9 @@ int ClampToInt(long long value) { return static_cast<int>(std::clamp<long long>(
 
 }  // namespace
 
+static_assert(UserData::MAX_LEVEL_INDEX == Randomizer::MAX_LEVELS_PER_MAP - 1,
+              "a stored level index is read up to the last level of the largest map");
+
 int Randomizer::GetLevelNumber(int mapID) {
     if (mapID == CURRENT) mapID = UserData::GetLastMapID();
     const float x = static_cast<float>(mapID) / 0.1f;
@@ -39,12 +43,36 @@ int Randomizer::GetLevelNumber(int mapID) {
     return std::min(v, MAX_LEVELS_PER_MAP);
 }
 
+namespace {
+
+// From this map id on every map has the most levels: x = id / 0.1 is at least 320, so x^0.25 is above 4.2
+// and x^0.25 + 2 + sin(x) stays above 5.2 whatever the sine does, far from any rounding of the float
+// formula. The maps below it are few enough to add up once.
+constexpr int FULL_MAPS_FROM = 32;
+
+// Levels on the maps 0 … mapID - 1, for mapID from 0 to FULL_MAPS_FROM, added up once.
+long long LevelsBeforeFewMaps(int mapID) {
+    static const std::array<long long, FULL_MAPS_FROM + 1> before = [] {
+        std::array<long long, FULL_MAPS_FROM + 1> sums{};
+        for (int m = 0; m < FULL_MAPS_FROM; ++m) sums[m + 1] = sums[m] + Randomizer::GetLevelNumber(m);
+        return sums;
+    }();
+    return before[static_cast<size_t>(mapID)];
+}
+
+}  // namespace
+
+long long Randomizer::LevelsBeforeMap(int mapID) {
+    if (mapID <= 0) return 0;
+    if (mapID <= FULL_MAPS_FROM) return LevelsBeforeFewMaps(mapID);
+    return LevelsBeforeFewMaps(FULL_MAPS_FROM) +
+           static_cast<long long>(mapID - FULL_MAPS_FROM) * MAX_LEVELS_PER_MAP;
+}
+
 int Randomizer::GetLevelIndex(int mapID, int index) {
     if (mapID == CURRENT) mapID = UserData::GetLastMapID();
     if (index == CURRENT) index = UserData::GetLevelIndex();
-    long long position = static_cast<long long>(index) + 1;
-    for (int m = 0; m < mapID; ++m) position += GetLevelNumber(m);
-    return ClampToInt(position);
+    return ClampToInt(static_cast<long long>(index) + 1 + LevelsBeforeMap(mapID));
 }
 
 Randomizer::LevelKind Randomizer::KindAtPosition(long long position) {

@@ -25,6 +25,7 @@ public:
 
     static int GetLevelNumber(int mapID);                 // levels of the map, 2 to 5; -1: the current map
     static int GetLevelIndex(int mapID, int index);       // place in the whole sequence, from 1; -1: current
+    static long long LevelsBeforeMap(int mapID);          // levels on the maps below mapID, no walk
     static bool IsBossLevel(int mapID, int index);        // -1: current
     static bool IsBonusLevel(int mapID, int index);       // -1: current
     static LevelKind GetLevelKind(int mapID, int index);  // -1: current

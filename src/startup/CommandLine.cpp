@@ -84,5 +84,6 @@ std::string UsageText() {
            "  --screenshot P    write the last frame to the PNG file P when the run ends (with a window)\n"
            "  --quit-when-interactive  stop after the first frame in which a level can be played\n"
            "  --lang en|zh      play in English or simplified Chinese, whatever the system language\n"
-           "  --help            show this text\n";
+           "  --help            show this text\n"
+           "Stopped by SIGINT (Ctrl-C) or SIGTERM, the game exits with 128 + the signal (130, 143).\n";
 }

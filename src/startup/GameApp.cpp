@@ -37,9 +37,35 @@
 
 namespace {
 
-std::atomic<bool> g_stopRequested{false};
+// The stop signal that arrived (SIGINT or SIGTERM), 0 while none did. The frame loop checks it every frame;
+// a second signal ends the process at once, so the player always gets out, whatever holds up the first.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void OnStopSignal(int) { g_stopRequested = true; }
+extern "C" void OnStopSignal(int signal) {
+    if (g_stopSignal.exchange(signal) != 0) std::_Exit(128 + signal);
+}
+
+// SIGINT and SIGTERM ask the run to stop from its very start (also while the store opens and the first
+// scene loads) until it returns; the default handling comes back afterwards.
+class StopSignals {
+public:
+    StopSignals() {
+        g_stopSignal = 0;
+        std::signal(SIGINT, OnStopSignal);
+        std::signal(SIGTERM, OnStopSignal);
+    }
+    ~StopSignals() {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    static bool Requested() { return g_stopSignal != 0; }
+    static int ExitStatus() { return 128 + g_stopSignal; }  // the shell's status of a process ended by it
+    static const char* Name() { return g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM"; }
+};
 
 std::filesystem::path ResourceRoot() {
     if (const char* env = std::getenv("SNUBBLE_RESOURCES"); env && *env) return env;
@@ -91,6 +117,7 @@ void RegisterGameScenes() {
 }
 
 int RunGame(const GameOptions& options) {
+    const StopSignals stopSignals;
     const std::filesystem::path folder = engine::ResolveDataFolder(options.dataDir, "snubble");
     const engine::DataFolderResult prepared = engine::PrepareDataFolder(folder);
     if (!prepared.ok) {
@@ -160,8 +187,6 @@ int RunGame(const GameOptions& options) {
             bot.emplace(botPointer, *options.autoplay, stdout);
         }
 
-        std::signal(SIGINT, OnStopSignal);
-        std::signal(SIGTERM, OnStopSignal);
         constexpr float FRAME = 1.0f / 60.0f;
         // With a frame budget the run is as fast as the machine allows (tests, the headless bot); without
         // one it keeps real time until it is stopped.
@@ -171,7 +196,7 @@ int RunGame(const GameOptions& options) {
         bool appPaused = false;         // the window is minimised
         bool screenshotFailed = false;  // --screenshot could not write its picture: the run fails
         SaveWatch saveWatch(prepared.path, window != nullptr);
-        for (int64_t frame = 0; !g_stopRequested && !engine.QuitRequested(); ++frame) {
+        for (int64_t frame = 0; !StopSignals::Requested() && !engine.QuitRequested(); ++frame) {
             if (options.frames && frame >= *options.frames) {
                 if (bot)
                     bot->Stop("stopped by --frames after " + std::to_string(bot->LevelsWon()) +
@@ -205,8 +230,9 @@ int RunGame(const GameOptions& options) {
                     renderer->Flash(engine::Color::White(), CAPTURE_FLASH_SECONDS);
                     Tav::TavAudioManager::Play(Tav::SOUND_CLICK, 1, 0, false);
                 }
-                const bool lastFrame = (options.frames && frame + 1 >= *options.frames) || g_stopRequested ||
-                                       engine.QuitRequested() || (bot && bot->Finished()) ||
+                const bool lastFrame = (options.frames && frame + 1 >= *options.frames) ||
+                                       StopSignals::Requested() || engine.QuitRequested() ||
+                                       (bot && bot->Finished()) ||
                                        (options.quitWhenInteractive && LevelInPlay());
                 if (options.screenshot && lastFrame && !engine::SaveScreenshot(*options.screenshot))
                     screenshotFailed = true;
@@ -220,17 +246,18 @@ int RunGame(const GameOptions& options) {
             }
         }
         if (bot) {
-            if (!bot->Finished())
-                bot->Stop("stopped after " + std::to_string(bot->LevelsWon()) + " levels won");
+            if (!bot->Finished()) {
+                const std::string by =
+                    StopSignals::Requested() ? std::string(" by ") + StopSignals::Name() : "";
+                bot->Stop("stopped" + by + " after " + std::to_string(bot->LevelsWon()) + " levels won");
+            }
             status = bot->ExitStatus();
         }
         if (screenshotFailed && status == 0) status = 1;
         DisconnectGameInterface();  // the pages they reach go with the engine
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
     }
     engine::Audio::Shutdown();
     engine::Haptics::Shutdown();  // lets go of a rumbling controller
     engine::Prefs::Install(nullptr);
-    return status;
+    return StopSignals::Requested() ? StopSignals::ExitStatus() : status;  // also for a signal while closing
 }

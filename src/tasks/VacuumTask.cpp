@@ -2,6 +2,7 @@
 
 #include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
+#include "data/UserData.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
 #include "gameplay/LevelEntity.h"
@@ -22,7 +23,7 @@ void SetHeadState(LevelEntity* levelEntity, Head::STATE state) {
 }  // namespace
 
 void VacuumTask::SetUp(LevelEntity* levelEntity) {
-    const int index = engine::Prefs::GetInt(VACUUM_INDEX_KEY, 0);
+    const int index = UserData::ReadCounter(VACUUM_INDEX_KEY);
     engine::Prefs::SetInt(VACUUM_INDEX_KEY, index + 1);
     const bool firstLayout = index < ALTERNATING_TASKS ? index % 2 == 0 : engine::Random::Value() < 0.5f;
     if (m_acneHolder) m_acneHolder->Object().SetActive(firstLayout);

@@ -155,7 +155,7 @@ TEST_F(UserDataTest, LevelIdsNameTheLevelAfterTheLevelsWon) {
         {11, "Level 12", "Level-012", "11"},
         {98, "Level 99", "Level-099", "98"},
         {1233, "Level 1234", "Level-1234", "1233"},
-        {INT_MAX, "Level 2147483648", "Level-2147483648", "2147483647"},
+        {INT_MAX, "Level 1000001", "Level-1000001", "1000000"},  // a stored count is read up to the cap
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastLevel);
@@ -364,4 +364,57 @@ TEST_F(UserDataTest, TheSkinsRecordIsLoadedOnceAndKept) {
 
     Reopen();
     EXPECT_TRUE(UserData::GetSkinsData().IsCurrSkin(3, Skin::TYPE::HAT));
+}
+
+// A stored counter is input: whatever int the store holds, it is read within the range the game counts in,
+// and counting on from there neither wraps nor leaves the range on the next read.
+TEST_F(UserDataTest, StoredCountersAreReadWithinTheirRangeAndCountOnWithoutWrapping) {
+    constexpr int MOST = UserData::MAX_COUNTER;
+    struct Counter {
+        const char* key;  // on map 4 (LAST_MAP 3) for the per-map counters
+        std::function<int()> read;
+        std::function<void()> countOn;  // nullptr: read only
+        int most;
+    };
+    const Counter counters[] = {
+        {"LAST_LEVEL", UserData::GetLastLevel, UserData::NextLevel, MOST},
+        {"LAST_MAP", UserData::GetLastMapID, UserData::NextMapID, MOST},
+        {"LEVEL_INDEX", UserData::GetLevelIndex, [] { UserData::NextLevelIndex(); },
+         UserData::MAX_LEVEL_INDEX},
+        {"MAP_NORMAL_4", UserData::GetMapLevelIndex, UserData::IncreaseMapLevelIndex, MOST},
+        {"MAP_BONUS_4", UserData::GetMapBonusIndex, UserData::IncreaseBonusLevelIndex, MOST},
+        {"MAP_BOSS_4", UserData::GetMapBossIndex, UserData::IncreaseBossLevelIndex, MOST},
+        {"UNLOCK_SKIN_UI_COUNT", UserData::GetUnlockSkinCount, UserData::IncreaseUnlockSkinCount, MOST},
+        {"PLAY_GAMES", UserData::GetPlayGamesTime, UserData::IncreasePlayGame, MOST},
+        {"BOSS_INDEX", UserData::GetBossIndex, UserData::NextBossIndex, MOST},
+        {"OPP_INDEX", UserData::GetOppIndex, [] { UserData::AddOppIndex(INT_MAX); }, MOST},
+        {"CONSECUTIVE_DAYS", UserData::GetConsecutiveDays, UserData::IncreaseConsecutiveDays, 9},
+        {"VACUUM_INDEX", [] { return UserData::ReadCounter("VACUUM_INDEX"); }, nullptr, MOST},
+        {"COIN_NUMBER", UserData::GetCoins, [] { UserData::AddCoins(INT_MAX); }, INT_MAX},
+        {"KEYS_NUMBER", UserData::GetKeys, [] { UserData::AddKeys(INT_MAX); }, UserData::MAX_KEYS},
+    };
+    for (const Counter& c : counters) {
+        for (const int stored : {INT_MIN, -1, 0, 3, MOST, MOST + 1, INT_MAX}) {
+            SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(stored));
+            UserData::SetLastMapID(3);
+            engine::Prefs::SetInt(c.key, stored);
+            UserData::ResetCache();
+            const int expected = stored < 0 ? 0 : (stored > c.most ? c.most : stored);
+            EXPECT_EQ(c.read(), expected);
+            if (!c.countOn) continue;
+            c.countOn();
+            const int after = Stored(c.key);
+            EXPECT_GE(after, 0);
+            UserData::ResetCache();
+            EXPECT_GE(c.read(), 0);
+            EXPECT_LE(c.read(), c.most);
+            if (c.most == MOST && c.key != std::string("OPP_INDEX")) {
+                EXPECT_EQ(after, expected + 1);
+            }
+        }
+    }
+    // The level numbers named for the analytics follow the count as read.
+    engine::Prefs::SetInt("LAST_LEVEL", INT_MIN);
+    EXPECT_EQ(UserData::GetGALevelID(), "Level-001");
+    EXPECT_EQ(UserData::GetFBLevelID(), "0");
 }

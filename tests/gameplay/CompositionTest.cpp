@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -104,6 +105,30 @@ TEST(Randomizer, TasksPerLevelAndTargetsPerMapFollowTheTuningTables) {
         SCOPED_TRACE(map);
         EXPECT_EQ(Randomizer::GetAcneNumber(map), targets[map]);
     }
+}
+
+// The place of a level in the whole sequence, found without walking every map below it, is exactly what
+// that walk gives, for every map id the progress store can be read as, and it costs nothing at the end of
+// int.
+TEST(Randomizer, TheLevelPlaceWithoutAWalkMatchesTheWalkOverEveryEarlierMap) {
+    long long walked = 0;  // levels on the maps below `map`, added one map at a time
+    for (int map = 0; map <= UserData::MAX_COUNTER + 1; ++map) {
+        if (map <= 2000) {
+            for (int index : {0, 1, 4}) {
+                if (Randomizer::GetLevelIndex(map, index) != walked + index + 1)
+                    FAIL() << "map " << map << " index " << index;
+            }
+        }
+        if (Randomizer::LevelsBeforeMap(map) != walked) FAIL() << "map " << map << ": " << walked;
+        walked += Randomizer::GetLevelNumber(map);
+    }
+    // Far past the largest stored id every map still has five levels, and the place saturates at the top of
+    // int instead of wrapping.
+    for (int map = INT_MAX - 1000; map < INT_MAX; ++map) ASSERT_EQ(Randomizer::GetLevelNumber(map), 5) << map;
+    EXPECT_EQ(Randomizer::LevelsBeforeMap(INT_MAX),
+              Randomizer::LevelsBeforeMap(UserData::MAX_COUNTER) + 5LL * (INT_MAX - UserData::MAX_COUNTER));
+    EXPECT_EQ(Randomizer::GetLevelIndex(INT_MAX, 0), INT_MAX);
+    EXPECT_EQ(Randomizer::GetLevelIndex(-7, 2), 3);  // no maps below a negative id
 }
 
 TEST(Randomizer, DamagedNegativeIdsStillGiveAPlayableLevel) {
@@ -219,7 +244,6 @@ TEST(ToolUnlockRules, StripsVacuumAndShaversNeverShareALevelAndNoKindComesTwice)
 TEST_F(ToolUnlocks, TheNextToolAndTheProgressTowardItFollowTheLevelCount) {
     ResourcesManager manager;
     Table(manager, {{Tool::ThinSpin, 0}, {Tool::Strips, 4}, {Tool::Vacuum, 10}});
-    const ToolUnlock* thinSpin = &manager.m_toolUnlocks[0];
     const ToolUnlock* strips = &manager.m_toolUnlocks[1];
     const ToolUnlock* vacuum = &manager.m_toolUnlocks[2];
     struct Case {
@@ -230,9 +254,10 @@ TEST_F(ToolUnlocks, TheNextToolAndTheProgressTowardItFollowTheLevelCount) {
         float vacuumProgress;
     };
     const Case cases[] = {
-        {0, 1, strips, 0.0f, 0.0f},   {1, 1, strips, 0.25f, 0.0f},   {3, 1, strips, 0.75f, 0.0f},
-        {4, 2, vacuum, 1.0f, 0.0f},   {7, 2, vacuum, 1.0f, 0.5f},    {9, 2, vacuum, 1.0f, 5.0f / 6.0f},
-        {10, 3, nullptr, 1.0f, 1.0f}, {-3, 0, thinSpin, 0.0f, 0.0f},
+        {0, 1, strips, 0.0f, 0.0f},   {1, 1, strips, 0.25f, 0.0f}, {3, 1, strips, 0.75f, 0.0f},
+        {4, 2, vacuum, 1.0f, 0.0f},   {7, 2, vacuum, 1.0f, 0.5f},  {9, 2, vacuum, 1.0f, 5.0f / 6.0f},
+        {10, 3, nullptr, 1.0f, 1.0f}, {-3, 1, strips, 0.0f, 0.0f},  // a damaged negative count is read as no
+                                                                    // level won
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.levelsWon);
@@ -491,7 +516,7 @@ TEST_F(LevelLoading, ACreatedLoaderPicksATemplateByLevelKindAndStoredIndexThatSu
         {0, 1, "MAP_NORMAL_1", 4, "normal1"},  // position 2: normal, 4 mod 3
         {1, 0, "MAP_BONUS_2", 3, "bonus1"},    // position 3: bonus
         {2, 0, "MAP_BOSS_3", 2, "boss0"},      // position 6: boss
-        {3, 1, "MAP_BOSS_4", -1, "boss1"},     // position 12: boss, a damaged index still picks one
+        {3, 1, "MAP_BOSS_4", -1, "boss0"},     // position 12: boss, a damaged index is read as 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.made);

@@ -82,7 +82,7 @@ TEST_F(HeadTest, TheSkinInUseCyclesWithTheLevelsWon) {
     struct Case {
         int lastLevel, shown;
     };
-    const Case cases[] = {{0, 0}, {3, 3}, {6, 2}, {9, 1}, {-1, 3}};
+    const Case cases[] = {{0, 0}, {3, 3}, {6, 2}, {9, 1}, {-1, 0}};  // a damaged negative count reads as 0
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastLevel);
         UserData::SetLastLevel(c.lastLevel);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -146,6 +147,32 @@ TEST(AutoplayProgram, EndsOnTheLastLevelsWinPageOnceItOffersToGoOn) {
                   c.pagesAfterLastLevel)
             << run.output;
     }
+}
+
+// A map id stored at the end of int is read as the last map the game counts to: the run starts at once and
+// plays on from there (the coreutils timeout ends a run that hangs instead).
+TEST(AutoplayProgram, AMapIdStoredAtTheEndOfIntIsPlayedAsTheLastMapWithoutDelay) {
+    TempDir dir;
+    {
+        std::unique_ptr<engine::PreferenceStore> store = OpenStore(dir);
+        ASSERT_TRUE(store);
+        store->SetInt(UserData::LAST_MAP, INT_MAX);
+    }
+    const testsupport::ProgramRun run = testsupport::RunProgram(
+        "timeout -s KILL 60 " + testsupport::ShellQuote(SNUBBLE_BINARY_PATH),
+        "--headless --autoplay 3 --seed 1 --data-dir " + testsupport::ShellQuote(dir.Path().string()), false);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = Lines(run.output, "level ");
+    ASSERT_EQ(lines.size(), 3u) << run.output;
+    const std::string map = " map " + std::to_string(UserData::MAX_COUNTER) + " ";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(lines[i].rfind("level " + std::to_string(i + 1) + map, 0), 0u);
+    }
+    std::unique_ptr<engine::PreferenceStore> store = OpenStore(dir);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt(UserData::LAST_LEVEL, -1), 3);
+    EXPECT_EQ(store->GetInt(UserData::LEVEL_INDEX, -1), 3);  // the last map has five levels
 }
 
 TEST(AutoplayProgram, TheSameSeedPlaysTheSameLevelsFrameForFrame) {
