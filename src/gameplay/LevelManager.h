@@ -46,7 +46,6 @@ public:
             logLevelEvent;  // FacebookHandler.LogLevelEvent(id, won)
     };
 
-    static constexpr const char* DAY_TEXT = "天 {0}";  // level label; {0} = levels won + 1
     static constexpr float HUD_OFF_TIME = 0.5f;        // after the end: overlay and tool go, or the lose page
     static constexpr float CLEAN_TIME = 1.35f;         // after the end: the nose turns clean
     static constexpr float END_VIEW_TIME = 3;          // after the end: the camera leaves for the end view

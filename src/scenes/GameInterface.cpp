@@ -78,6 +78,7 @@ engine::SceneObject* BuildGameInterface() {
         BuildWinBonusPage,
         BuildBonusPage,
         BuildLosePage,
+        BuildSettingsPage,
         BuildUnlockToolsPage,
         BuildShowUnlockToolPage,
         BuildMessageBoxPage,

@@ -88,6 +88,12 @@ inline constexpr std::string_view CLOSE = "CLOSE";                  // cross-pro
 // In-play overlay
 inline constexpr std::string_view GIVE_UP = "GIVE_UP";  // ends the level as lost
 
+// Settings popup and the quit question.
+inline constexpr std::string_view SETTINGS = "SETTINGS";          // settings popup title
+inline constexpr std::string_view SOUND = "SOUND";                // the sound switch
+inline constexpr std::string_view QUIT_TITLE = "QUIT_TITLE";      // quit question: title
+inline constexpr std::string_view QUIT_MESSAGE = "QUIT_MESSAGE";  // quit question: message
+
 // Every tag above, for the check that both tables hold each one. Add new tags here as well.
 inline constexpr std::array ALL = {
     MB_YES,
@@ -149,6 +155,10 @@ inline constexpr std::array ALL = {
     FREE,
     CLOSE,
     GIVE_UP,
+    SETTINGS,
+    SOUND,
+    QUIT_TITLE,
+    QUIT_MESSAGE,
 };
 
 }  // namespace LocalizerTags

@@ -38,8 +38,9 @@ public:
 protected:
     void Awake() override;      // publishes the page, then its creation steps
     void OnEnable() override;   // the canvas renders for the current main camera
-    void Update() override;     // hint, tap to close, bobbing
-    void OnDestroy() override;  // forgets the page
+    void Update() override;            // hint, tap to close, bobbing
+    void OnDestroy() override;         // forgets the page
+    void OnBackButtonDown() override;  // as a tap: closes once the hint shows
 
 private:
     static inline engine::Ref<UIShowUnlockTool> s_instance;

@@ -61,10 +61,12 @@ public:
 
 protected:
     void Awake() override;      // publishes the page, then its creation steps
-    void Update() override;     // keeps a lone second or third button centred
-    void OnDestroy() override;  // forgets the page
+    void Update() override;            // keeps a lone second or third button centred
+    void OnDestroy() override;         // forgets the page
+    void OnBackButtonDown() override;  // answers with the last button shown
 
 private:
+    void Answer(MB answer);  // tells the receiver, then closes
     void PlaceButtons();  // the two places, or their midpoint for a lone button
     static inline engine::Ref<UITavMessageBox> instance;
 };

@@ -534,7 +534,7 @@ TEST_F(GamePageFrameTest, GivingUpShowsTheLosePageWithTitleAndReplayButton) {
     ExpectButtonFace(FindButton("ReplayButton"), "replay button");
 }
 
-TEST_F(GamePageFrameTest, TheDayLabelDrawsItsChineseCharacterInChinese) {
+TEST_F(GamePageFrameTest, TheDayLabelDrawsItsChineseCharactersInChinese) {
     REQUIRE_FONT();
     engine::Device::SetLanguageOverride(engine::SystemLanguage::ChineseSimplified);
     Start();
@@ -545,7 +545,7 @@ TEST_F(GamePageFrameTest, TheDayLabelDrawsItsChineseCharacterInChinese) {
     auto* day = Child<engine::RichLabel>(giveUp->GetTransform().Parent()->Object(), "DayText");
     ASSERT_NE(day, nullptr);
     const std::string text = day->GetText();
-    ASSERT_EQ(text, Tav::Format(UIWinNew::DAY_TEXT, 1));
+    ASSERT_EQ(text, "第 1 天") << "the Chinese table's day format";
     ExpectGlyphs(day, "day label");
     const int whole = DrawnPixels(*day);
 

@@ -3,6 +3,7 @@
 #include "services/TavRemoteCfgs.h"
 #include "support/EngineFixture.h"
 #include "support/RunProgram.h"
+#include "text/LocalizerTags.h"
 #include "text/TavLocalizer.h"
 #include "ui/RadiusRaycaster.h"
 #include "ui/UIHandler.h"
@@ -222,7 +223,8 @@ TEST_F(MessageBox, TheTextPopupIsModalAndOpensTheNextPageWhenConfirmed) {
     popup->ShowCrownRule(nullptr);
     Frames(20);
     EXPECT_EQ(popup->m_popupText->GetText(), "");
-    EXPECT_EQ(popup->m_buttonText->GetText(), UITextPopupMenu::CROWN_RULE_BUTTON_TEXT);
+    EXPECT_EQ(popup->m_buttonText->GetText(), theLocalizer::I()->GetText(LocalizerTags::GET_IT));
+    EXPECT_FALSE(popup->m_buttonText->GetText().value_or("").empty()) << "the crown rule's caption is in the table";
     EXPECT_TRUE(popup->m_crownRule->ActiveSelf());
     EXPECT_FALSE(asker->m_raycaster->IsEnabled()) << "nothing behind the popup takes touches";
 }
