@@ -37,6 +37,7 @@ void UIInPlayOverlay::Start() {
         const std::string text = LevelKindText();
         label->SetText(text);
         label->Object().SetActive(!text.empty());
+        if (engine::SceneObject* badge = m_levelKindBadge.Get()) badge->SetActive(!text.empty());
     }
 }
 

@@ -10,6 +10,7 @@
 namespace engine {
 class Button;
 class Label;
+class SceneObject;
 }  // namespace engine
 
 class UIInPlayOverlay : public engine::Component {
@@ -23,6 +24,7 @@ public:
 
     engine::Ref<engine::Button> m_settingsButton;  // opens the settings popup
     engine::Ref<engine::Label> m_levelKindText;    // "BONUS LEVEL", "BOSS LEVEL" or nothing
+    engine::Ref<engine::SceneObject> m_levelKindBadge;  // the label's background, shown with a text only
 
 protected:
     void Start() override;   // the button's click, the level-kind label
