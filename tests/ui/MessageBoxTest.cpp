@@ -112,6 +112,42 @@ const engine::Vector2 SECONDARY = OnScreen({-200, -310});
 const engine::Vector2 TERTIARY = OnScreen({200, -310});
 const engine::Vector2 MIDDLE = OnScreen({0, -310});
 
+// The back key is the way out of a box: the answer of its last button shown.
+TEST_F(MessageBox, TheBackKeyGivesTheAnswerOfTheLastButtonShown) {
+    struct Case {
+        MB primary, secondary, tertiary;
+        MB answer;
+    };
+    const Case cases[] = {
+        {MB::OK, MB::INVALID, MB::INVALID, MB::OK},
+        {MB::YES, MB::NO, MB::INVALID, MB::NO},
+        {MB::YES, MB::NO, MB::CANCEL, MB::CANCEL},
+        {MB::INVALID, MB::YES, MB::NO, MB::NO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(UITavMessageBox::AnswerName(c.answer)));
+        asker->answers.clear();
+        Ask(c.primary, c.secondary, c.tertiary);
+        pointer.PressBack();
+        Frames(2);
+        ASSERT_EQ(asker->answers.size(), 1u);
+        EXPECT_EQ(asker->answers[0].first, c.answer);
+        EXPECT_EQ(asker->answers[0].second, "id");
+        EXPECT_FALSE(box->IsEnabled());
+        Frames(30);
+    }
+    // The text popup's back key is its one button: it closes and opens the page it was given.
+    UITextPopupMenu* popup = UITextPopupMenu::Instance();
+    asker->Enable(false);
+    Frames(30);
+    popup->ShowText("Notice", "OK", asker);
+    Frames(20);
+    pointer.PressBack();
+    Frames(2);
+    EXPECT_FALSE(popup->IsEnabled());
+    EXPECT_TRUE(asker->IsEnabled());
+}
+
 TEST_F(MessageBox, ShowsTheButtonsItHasAnswersForAndCentresALoneLowerButton) {
     ASSERT_NE(box, nullptr);
     const engine::Vector2 second = box->m_vSecondaryOrgPos;
