@@ -320,6 +320,7 @@ public:
         m_engine.RunFrames(3, testsupport::FRAME);
         return opened;
     }
+    void Frames(int n) { m_engine.RunFrames(n, testsupport::FRAME); }
     // Openings until the prompt opens, or 0 when it stays closed for limit openings.
     int OpeningsUntilShown(int limit = 20) {
         for (int n = 1; n <= limit; ++n) {
@@ -362,12 +363,15 @@ TEST_F(RatePopup, TheSecondOpeningAsksWhetherThePlayerLikesTheGameWithTheClockSt
     ASSERT_NE(run.popup, nullptr);
     EXPECT_FALSE(run.Open());
     EXPECT_EQ(engine::Time::TimeScale(), 1);
+    theLocalizer::I()->AddText(LocalizerTags::DO_YOU_LIKE, "Do you like {0}?");  // the question's format
     EXPECT_TRUE(run.Open());
     EXPECT_TRUE(run.Asks());
     EXPECT_EQ(engine::Time::TimeScale(), 0) << "the game stops while the prompt is open";
-    EXPECT_FLOAT_EQ(run.popup->m_canvasGroup->Alpha(), 1) << "and the prompt shows all the same";
+    EXPECT_GT(run.popup->m_canvasGroup->Alpha(), 0) << "and the prompt fades in all the same";
+    run.Frames(30);
+    EXPECT_GT(run.popup->m_canvasGroup->Alpha(), 0.95f) << "on real time";
     EXPECT_EQ(engine::Prefs::GetInt(UITavRatePopup::TAV_GAME_LIKE), 1);
-    EXPECT_EQ(run.popup->m_rateText->GetText(), "你喜欢 Snubble ?");
+    EXPECT_EQ(run.popup->m_rateText->GetText(), "Do you like Snubble?") << "the table's question";
 
     run.TapYes();
     EXPECT_TRUE(run.Closed());
