@@ -450,10 +450,9 @@ engine::SpritePtr DrawVibrateIcon(const std::string& name) {
     std::vector<Shape> shakes;
     for (float side : {-1.0f, 1.0f}) {  // a zigzag on each side: the phone buzzes
         const float x = 50 + side * 27;
-        shakes.push_back(Union({Capsule({x, 30}, {x + side * 6, 40}, 3.5f),
-                                Capsule({x + side * 6, 40}, {x, 50}, 3.5f),
-                                Capsule({x, 50}, {x + side * 6, 60}, 3.5f),
-                                Capsule({x + side * 6, 60}, {x, 70}, 3.5f)}));
+        shakes.push_back(
+            Union({Capsule({x, 30}, {x + side * 6, 40}, 3.5f), Capsule({x + side * 6, 40}, {x, 50}, 3.5f),
+                   Capsule({x, 50}, {x + side * 6, 60}, 3.5f), Capsule({x + side * 6, 60}, {x, 70}, 3.5f)}));
     }
     const Shape shake = Union(std::move(shakes));
     canvas.Shadow(Union({phone, shake}), {0, -2.5f});

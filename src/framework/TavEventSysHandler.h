@@ -22,9 +22,9 @@ public:
 
     // The event system answered from: when none is known, the one on this object, else one in the scene.
     engine::EventSystem* GetCurrentEventSys();
-    void SetClickedObj(engine::SceneObject* obj);  // selects obj in the event system; null clears it
-    bool IsClickedOn(const engine::SceneObject* obj);      // the selection is obj
-    template <class T> bool IsClickedOnObjectType() {     // the selection carries a component of type T
+    void SetClickedObj(engine::SceneObject* obj);      // selects obj in the event system; null clears it
+    bool IsClickedOn(const engine::SceneObject* obj);  // the selection is obj
+    template <class T> bool IsClickedOnObjectType() {  // the selection carries a component of type T
         return IsClickedOnObjectType(typeid(T));
     }
     bool IsClickedOnObjectType(const std::type_info& type);  // the same, by the component's own type

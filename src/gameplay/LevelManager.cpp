@@ -56,8 +56,8 @@ void LevelManager::Start() {
     if (ToolEntity* tool = CurrentTool(m_toolHandler)) tool->DisableTool(0);
     if (s_hooks.winSetUp) s_hooks.winSetUp();
     if (engine::RichLabel* day = m_dayText.Get())
-        day->SetText(Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DAY_FORMAT),
-                                 UserData::GetLastLevel() + 1));
+        day->SetText(
+            Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DAY_FORMAT), UserData::GetLastLevel() + 1));
 
     if (s_hooks.hideAllMenus) s_hooks.hideAllMenus();
     if (s_hooks.gotoMenu) s_hooks.gotoMenu(Menu::Home);

@@ -46,11 +46,11 @@ public:
             logLevelEvent;  // FacebookHandler.LogLevelEvent(id, won)
     };
 
-    static constexpr float HUD_OFF_TIME = 0.5f;        // after the end: overlay and tool go, or the lose page
-    static constexpr float CLEAN_TIME = 1.35f;         // after the end: the nose turns clean
-    static constexpr float END_VIEW_TIME = 3;          // after the end: the camera leaves for the end view
-    static constexpr float WIN_PAGE_TIME = 3.5f;       // after the end: the win page opens
-    static constexpr float END_CAM_SPEED = 0.1f;       // camera speed factor once it follows tightly
+    static constexpr float HUD_OFF_TIME = 0.5f;   // after the end: overlay and tool go, or the lose page
+    static constexpr float CLEAN_TIME = 1.35f;    // after the end: the nose turns clean
+    static constexpr float END_VIEW_TIME = 3;     // after the end: the camera leaves for the end view
+    static constexpr float WIN_PAGE_TIME = 3.5f;  // after the end: the win page opens
+    static constexpr float END_CAM_SPEED = 0.1f;  // camera speed factor once it follows tightly
 
     static inline LevelManager* I = nullptr;  // the live controller; null when none
     static inline engine::Plane _plane;       // scratch plane of GetWorldPos

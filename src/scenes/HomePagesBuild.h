@@ -1,6 +1,7 @@
 #pragma once
 // Builders of the home page, the two tool unlock pages, the message box, the rating prompt, the rate menu,
-// the text popup and the settings popup: each adds one page object under the interface root (see InterfaceBuild).
+// the text popup and the settings popup: each adds one page object under the interface root (see
+// InterfaceBuild).
 
 namespace engine {
 class Transform;

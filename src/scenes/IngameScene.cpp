@@ -97,7 +97,7 @@ constexpr engine::Vector2 HUD_SETTINGS_SIZE{130, 130};
 constexpr float HUD_SETTINGS_ICON = 96;
 constexpr engine::Vector2 HUD_KIND_POS{0, 690};  // a badge under the day
 constexpr engine::Vector2 HUD_KIND_SIZE{420, 84};
-constexpr Color HUD_KIND_COLOR{1, 0.84f, 0.4f, 1};       // the warm yellow of the map's bonus star
+constexpr Color HUD_KIND_COLOR{1, 0.84f, 0.4f, 1};      // the warm yellow of the map's bonus star
 constexpr Color HUD_KIND_TEXT{0.26f, 0.13f, 0.05f, 1};  // dark brown, read on the yellow
 
 engine::RichLabel* MakeHudText(engine::Transform* hud, const std::string& name, engine::Vector2 pos,
@@ -455,8 +455,8 @@ void BuildIngameScene(engine::Scene&) {
     engine::Image* gear = InterfaceBuild::MakeImage(&settings->GetTransform(), "Icon", {0, 0},
                                                     {HUD_SETTINGS_ICON, HUD_SETTINGS_ICON});
     gear->SetSprite(Art::GetSprite(Art::SETTINGS_ICON));
-    engine::Image* badge =
-        InterfaceBuild::MakeImage(&hud->GetTransform(), "LevelKind", HUD_KIND_POS, HUD_KIND_SIZE, HUD_KIND_COLOR);
+    engine::Image* badge = InterfaceBuild::MakeImage(&hud->GetTransform(), "LevelKind", HUD_KIND_POS,
+                                                     HUD_KIND_SIZE, HUD_KIND_COLOR);
     badge->SetSprite(Art::GetSprite(Art::BAR_BACKGROUND));
     badge->SetType(engine::Image::Type::Sliced);
     engine::Label* kind =

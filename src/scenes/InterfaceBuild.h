@@ -53,8 +53,8 @@ engine::Image* MakeImage(engine::Transform* parent, const std::string& name, eng
 UIMovHelper* AddSlideIn(engine::SceneObject* target, engine::Vector3 offset, float smoothTime = 0.25f);
 
 // The persistent interface root: UIHandler with its click AudioSource, RadiusRaycastHandler, an
-// EventSystem with its TavEventSysHandler; then every page builder in order (one page per child), then the fade overlay page with
-// FadeOutScreen and the floating text pool. Survives scene loads.
+// EventSystem with its TavEventSysHandler; then every page builder in order (one page per child), then the
+// fade overlay page with FadeOutScreen and the floating text pool. Survives scene loads.
 engine::SceneObject* BuildInterfaceRoot(const std::vector<PageBuilder>& pages = {});
 
 }  // namespace InterfaceBuild

@@ -22,8 +22,8 @@ public:
     static std::string LevelKindText();
     static bool IsLevelInPlay();  // a level has started and not ended
 
-    engine::Ref<engine::Button> m_settingsButton;  // opens the settings popup
-    engine::Ref<engine::Label> m_levelKindText;    // "BONUS LEVEL", "BOSS LEVEL" or nothing
+    engine::Ref<engine::Button> m_settingsButton;       // opens the settings popup
+    engine::Ref<engine::Label> m_levelKindText;         // "BONUS LEVEL", "BOSS LEVEL" or nothing
     engine::Ref<engine::SceneObject> m_levelKindBadge;  // the label's background, shown with a text only
 
 protected:

@@ -22,7 +22,7 @@ public:
     engine::Ref<UITournamentProgressNew> m_levelProgression;  // the map of the current levels
 
 protected:
-    void OnEnable() override;  // the map, rebuilt from the progress, marks the current level as lost
+    void OnEnable() override;          // the map, rebuilt from the progress, marks the current level as lost
     void OnBackButtonDown() override;  // nothing lies behind the page: the quit question
 };
 

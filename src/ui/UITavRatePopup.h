@@ -44,11 +44,11 @@ public:
     engine::Ref<engine::SceneObject> m_rateBar;       // the rating bar
 
 protected:
-    void Awake() override;       // publishes the page, then its creation steps
-    void Start() override;       // question text (the table's DO_YOU_LIKE) and icons
-    void Update() override;      // the fade runs late in the frame instead
-    void LateUpdate() override;  // the page's fade step
-    void OnDestroy() override;   // forgets the page
+    void Awake() override;             // publishes the page, then its creation steps
+    void Start() override;             // question text (the table's DO_YOU_LIKE) and icons
+    void Update() override;            // the fade runs late in the frame instead
+    void LateUpdate() override;        // the page's fade step
+    void OnDestroy() override;         // forgets the page
     void OnBackButtonDown() override;  // closes, as the question's yes does: nothing more is stored
 
 private:

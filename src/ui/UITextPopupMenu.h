@@ -16,7 +16,7 @@ class TavText;
 
 class UITextPopupMenu : public UIPage {
 public:
-    static constexpr const char* GOT_IT_BUTTON = "GotItButton";      // closes and opens the next page
+    static constexpr const char* GOT_IT_BUTTON = "GotItButton";  // closes and opens the next page
     // The crown rule's button caption is the language table's GET_IT.
 
     static UITextPopupMenu* Instance() { return instance.Get(); }  // the live popup, or null

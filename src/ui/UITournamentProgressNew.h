@@ -53,10 +53,10 @@ private:
 // as soon as the widget becomes active.
 class UITournamentProgressNew : public engine::Component {
 public:
-    static constexpr float NODE_SPACING = 70;            // bar width per node
-    static constexpr float MAIN_BAR_EXTRA = 100;         // bar width beyond the nodes
-    static constexpr float BG_BAR_EXTRA = 180 + 50;      // background width beyond the main bar
-    static constexpr float FIRST_NODE_X = 60;            // anchored x of the first node
+    static constexpr float NODE_SPACING = 70;        // bar width per node
+    static constexpr float MAIN_BAR_EXTRA = 100;     // bar width beyond the nodes
+    static constexpr float BG_BAR_EXTRA = 180 + 50;  // background width beyond the main bar
+    static constexpr float FIRST_NODE_X = 60;        // anchored x of the first node
 
     void SetUp();  // rebuilds the map from the progress store
     // Marks the current node as lost, then shows nextRaceButton (optional); the button is hidden first.

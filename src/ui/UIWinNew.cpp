@@ -60,8 +60,8 @@ void UIWinNew::SetUp(bool editor) {
 
 void UIWinNew::SetUp() {
     if (engine::RichLabel* day = m_dayText.Get())
-        day->SetText(Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DAY_FORMAT),
-                                 UserData::GetLastLevel() + 1));
+        day->SetText(
+            Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DAY_FORMAT), UserData::GetLastLevel() + 1));
     // The page outlives the in-game scene, so it takes the unlock table of the level being started.
     if (LevelManager* level = LevelManager::I; level && level->m_rsManager.Get())
         m_rsManager = level->m_rsManager;

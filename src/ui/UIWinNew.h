@@ -65,9 +65,9 @@ public:
     std::unordered_map<std::string, engine::SpritePtr> m_toolSprites;  // tool pictures by their table names
 
 protected:
-    void Awake() override;      // publishes I, then the page's creation step
+    void Awake() override;   // publishes I, then the page's creation step
     void Update() override;  // the fade; hidden (and so fading in again after it) while the unlock page shows
-    void OnDestroy() override;  // clears I
+    void OnDestroy() override;         // clears I
     void OnBackButtonDown() override;  // nothing lies behind the page: the quit question
 
 private:

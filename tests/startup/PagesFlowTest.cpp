@@ -18,9 +18,9 @@
 #include "support/RunProgram.h"
 #include "text/LocalizerTags.h"
 #include "text/TavLocalizer.h"
-#include "ui/UIHandler.h"
 #include "ui/QuitQuestion.h"
 #include "ui/RadiusRaycaster.h"
+#include "ui/UIHandler.h"
 #include "ui/UIInPlayOverlay.h"
 #include "ui/UIResultPages.h"
 #include "ui/UISettings.h"
@@ -118,7 +118,9 @@ protected:
         return page && page->IsEnabled() && page->TransitionFactor() > 0.95f;
     }
     // Lets the page fade in far enough for the back key and taps to count.
-    void WaitShown(const UIPage* page) { ASSERT_TRUE(RunUntil([&] { return Shown(page); }, 60)); }
+    void WaitShown(const UIPage* page) {
+        ASSERT_TRUE(RunUntil([&] { return Shown(page); }, 60));
+    }
 
     testsupport::TempDir m_folder;
     std::unique_ptr<engine::PreferenceStore> m_store;
@@ -146,7 +148,8 @@ bool HasChinese(const std::string& text) {
         }
         for (size_t k = 1; k < length && i + k < text.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        if ((cp >= 0x3000 && cp <= 0x303F) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF))
+        if ((cp >= 0x3000 && cp <= 0x303F) || (cp >= 0x4E00 && cp <= 0x9FFF) ||
+            (cp >= 0xFF00 && cp <= 0xFFEF))
             return true;
         i += length;
     }
@@ -360,7 +363,9 @@ TEST_F(PagesFlow, OnTheLosePageTheBackKeyAsksWhetherToQuit) {
 TEST_F(PagesFlow, AButtonClickSoundsOnceAndIsTheEventSystemsSelection) {
     Start();
     engine::SilentAudioBackend& audio = engine::Audio::BuiltInSilent();
-    auto clicks = [&] { return audio.StartCount(Tav::SOUND_CLICK) + audio.StartCount(Tav::SOUND_BUTTON_CLICK); };
+    auto clicks = [&] {
+        return audio.StartCount(Tav::SOUND_CLICK) + audio.StartCount(Tav::SOUND_BUTTON_CLICK);
+    };
     Tap(*FindButton(GIVE_UP_BUTTON));
     UILose* lose = Page<UILose>();
     ASSERT_TRUE(RunUntil([&] { return Shown(lose); }, 120));
@@ -394,7 +399,8 @@ TEST_F(PagesFlow, ATapWithinTheFingerRadiusBesideAButtonPressesIt) {
     QuitQuestion::Ask(lose);
     UITavMessageBox* box = UITavMessageBox::Instance();
     WaitShown(box);
-    const auto no = FindButton(UITavMessageBox::TERTIARY_BUTTON)->GetComponent<engine::RectTransform>()->WorldCorners();
+    const auto no =
+        FindButton(UITavMessageBox::TERTIARY_BUTTON)->GetComponent<engine::RectTransform>()->WorldCorners();
     TapAt({(no[0].x + no[2].x) * 0.5f, no[0].y - 10});  // just below the no button, over the dark panel
     EXPECT_FALSE(box->IsEnabled()) << "the no button took the tap";
 }

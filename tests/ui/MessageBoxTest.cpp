@@ -260,7 +260,8 @@ TEST_F(MessageBox, TheTextPopupIsModalAndOpensTheNextPageWhenConfirmed) {
     Frames(20);
     EXPECT_EQ(popup->m_popupText->GetText(), "");
     EXPECT_EQ(popup->m_buttonText->GetText(), theLocalizer::I()->GetText(LocalizerTags::GET_IT));
-    EXPECT_FALSE(popup->m_buttonText->GetText().value_or("").empty()) << "the crown rule's caption is in the table";
+    EXPECT_FALSE(popup->m_buttonText->GetText().value_or("").empty())
+        << "the crown rule's caption is in the table";
     EXPECT_TRUE(popup->m_crownRule->ActiveSelf());
     EXPECT_FALSE(asker->m_raycaster->IsEnabled()) << "nothing behind the popup takes touches";
 }
