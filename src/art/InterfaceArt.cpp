@@ -414,6 +414,63 @@ engine::SpritePtr DrawGameIcon(const std::string& name) {
     return Finish(name, canvas, 80);
 }
 
+// The settings icons: white shapes with the buttons' teal line, drawn to sit on the mint button face.
+constexpr int ICON_PIXELS = 128;
+
+engine::SpritePtr DrawSettingsIcon(const std::string& name) {
+    Canvas canvas(ICON_PIXELS, ICON_PIXELS, ICON_PIXELS / 100.0f);
+    const Vector2 c{50, 50};
+    std::vector<Shape> parts{Circle(c, 28)};
+    for (int i = 0; i < 8; ++i) {
+        const float angle = 45.0f * static_cast<float>(i);
+        const Vector2 at = Polar(c, 34, angle);
+        parts.push_back(Rotated(RoundBox(at, {8, 7}, 3), at, angle));
+    }
+    const Shape gear = Minus(Union(std::move(parts)), Circle(c, 11));
+    canvas.Shadow(gear, {0, -2.5f});
+    canvas.Part(gear, WHITE, TEAL_LINE, 4, 0.1f);
+    return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
+}
+
+engine::SpritePtr DrawSoundIcon(const std::string& name) {
+    Canvas canvas(ICON_PIXELS, ICON_PIXELS, ICON_PIXELS / 100.0f);
+    const Shape speaker =
+        Union({RoundBox({24, 50}, {10, 12}, 3), Polygon({{28, 38}, {28, 62}, {52, 80}, {52, 20}}, 3)});
+    const Shape rightSide = [](Vector2 p) { return 56 - p.x; };  // only the waves' right halves show
+    const Shape waves = Intersect(Union({Ring({46, 50}, 20, 4), Ring({46, 50}, 34, 4)}), rightSide);
+    canvas.Shadow(Union({speaker, waves}), {0, -2.5f});
+    canvas.Part(speaker, WHITE, TEAL_LINE, 4, 0.1f);
+    canvas.Part(waves, WHITE, TEAL_LINE, 3, 0);
+    return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
+}
+
+engine::SpritePtr DrawVibrateIcon(const std::string& name) {
+    Canvas canvas(ICON_PIXELS, ICON_PIXELS, ICON_PIXELS / 100.0f);
+    const Shape phone = RoundBox({50, 50}, {17, 30}, 7);
+    std::vector<Shape> shakes;
+    for (float side : {-1.0f, 1.0f}) {  // a zigzag on each side: the phone buzzes
+        const float x = 50 + side * 27;
+        shakes.push_back(
+            Union({Capsule({x, 30}, {x + side * 6, 40}, 3.5f), Capsule({x + side * 6, 40}, {x, 50}, 3.5f),
+                   Capsule({x, 50}, {x + side * 6, 60}, 3.5f), Capsule({x + side * 6, 60}, {x, 70}, 3.5f)}));
+    }
+    const Shape shake = Union(std::move(shakes));
+    canvas.Shadow(Union({phone, shake}), {0, -2.5f});
+    canvas.Part(phone, WHITE, TEAL_LINE, 4, 0.1f);
+    canvas.Paint(RoundBox({50, 53}, {10, 19}, 3), WithAlpha(MINT, 0.9f));  // the screen
+    canvas.Paint(Circle({50, 28}, 3), TEAL_LINE);                          // the home button
+    canvas.Part(shake, WHITE, TEAL_LINE, 3, 0);
+    return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
+}
+
+engine::SpritePtr DrawOffMark(const std::string& name) {
+    Canvas canvas(ICON_PIXELS, ICON_PIXELS, ICON_PIXELS / 100.0f);
+    const Shape slash = Capsule({20, 80}, {80, 20}, 8);
+    canvas.Shadow(slash, {0, -2});
+    canvas.Part(slash, SOFT_RED, SOFT_RED_LINE, 3.5f, 0.1f);
+    return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
+}
+
 // One coloured part of a tool picture.
 struct ToolPart {
     Shape shape;
@@ -553,6 +610,10 @@ const std::vector<Recipe>& Recipes() {
             {BOSS_ICON, DrawBossIcon},
             {TUTORIAL_HAND, DrawHand},
             {GAME_ICON, DrawGameIcon},
+            {SETTINGS_ICON, DrawSettingsIcon},
+            {SOUND_ICON, DrawSoundIcon},
+            {VIBRATE_ICON, DrawVibrateIcon},
+            {OFF_MARK, DrawOffMark},
         };
         for (int i = 0; i < MAP_BACKGROUND_COUNT; ++i) {
             const MapTint tint = MAP_TINTS[i];

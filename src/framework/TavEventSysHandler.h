@@ -1,6 +1,7 @@
 #pragma once
-// The interface's selected object as gameplay asks about it: what the player last clicked on.
-// The interface layer reports a click with SetClickedObj; gameplay asks through the active handler, I().
+// The interface's selected object as gameplay asks about it: what the player last pressed. The selection is
+// the interface event system's own; the handler finds that event system (on its own object, else the first
+// in the scene) and answers from its current selection. Gameplay asks through the active handler, I().
 
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
@@ -9,8 +10,9 @@
 #include <typeinfo>
 
 namespace engine {
+class EventSystem;
 class SceneObject;
-}
+}  // namespace engine
 
 namespace Tav {
 
@@ -18,24 +20,27 @@ class TavEventSysHandler : public engine::Component {
 public:
     static TavEventSysHandler* I();  // the active handler, or null
 
-    void SetClickedObj(engine::SceneObject* obj);            // the interface's new selection; null clears it
-    bool IsClickedOn(const engine::SceneObject* obj) const;  // the selection is obj
-    template <class T> bool IsClickedOnObjectType() const {  // the selection carries a component of type T
+    // The event system answered from: when none is known, the one on this object, else one in the scene.
+    engine::EventSystem* GetCurrentEventSys();
+    void SetClickedObj(engine::SceneObject* obj);      // selects obj in the event system; null clears it
+    bool IsClickedOn(const engine::SceneObject* obj);  // the selection is obj
+    template <class T> bool IsClickedOnObjectType() {  // the selection carries a component of type T
         return IsClickedOnObjectType(typeid(T));
     }
-    bool IsClickedOnObjectType(const std::type_info& type) const;  // the same, by the component's own type
-    bool IsClickedOnObjectName(std::string_view name) const;       // the selection has that name
-    engine::SceneObject* GetClickedObj() const;                    // the selection, or null
-    bool IsDoNotClickedAnyObject() const { return GetClickedObj() == nullptr; }  // nothing is selected
-    void ResetMe() { m_selected.Reset(); }                                       // clears the selection
+    bool IsClickedOnObjectType(const std::type_info& type);  // the same, by the component's own type
+    bool IsClickedOnObjectName(std::string_view name);       // the selection has that name
+    engine::SceneObject* GetClickedObj();                    // the selection, or null (also without events)
+    bool IsDoNotClickedAnyObject() { return GetClickedObj() == nullptr; }  // nothing is selected
+    void ResetMe();  // clears the event system's selection, when there is one
+
+    engine::Ref<engine::EventSystem> m_eventSys;  // the interface event system
 
 protected:
-    void Awake() override;      // becomes the active handler
+    void Awake() override;      // becomes the active handler and finds its event system
     void OnDestroy() override;  // stops being it
 
 private:
     static inline engine::Ref<TavEventSysHandler> s_i;  // reads null once the handler is destroyed
-    engine::Ref<engine::SceneObject> m_selected;        // the selection; reads null once it is destroyed
 };
 
 }  // namespace Tav

@@ -44,7 +44,7 @@ template <class A> std::string ArgText(const A& arg) {
 }
 }  // namespace detail
 
-// The pattern with "{0}", "{1}"… replaced by the arguments' text ("天 {0}" with 3 gives "天 3").
+// The pattern with "{0}", "{1}"… replaced by the arguments' text ("Day {0}" with 3 gives "Day 3").
 // A placeholder without a matching argument, and any other brace, stays as it is.
 template <class... Args> std::string Format(std::string_view pattern, const Args&... args) {
     const std::array<std::string, sizeof...(Args)> texts{detail::ArgText(args)...};

@@ -47,12 +47,11 @@ public:
             logLevelEvent;  // FacebookHandler.LogLevelEvent(id, won)
     };
 
-    static constexpr const char* DAY_TEXT = "天 {0}";  // level label; {0} = levels won + 1
-    static constexpr float HUD_OFF_TIME = 0.5f;        // after the end: overlay and tool go, or the lose page
-    static constexpr float CLEAN_TIME = 1.35f;         // after the end: the nose turns clean
-    static constexpr float END_VIEW_TIME = 3;          // after the end: the camera leaves for the end view
-    static constexpr float WIN_PAGE_TIME = 3.5f;       // after the end: the win page opens
-    static constexpr float END_CAM_SPEED = 0.1f;       // camera speed factor once it follows tightly
+    static constexpr float HUD_OFF_TIME = 0.5f;   // after the end: overlay and tool go, or the lose page
+    static constexpr float CLEAN_TIME = 1.35f;    // after the end: the nose turns clean
+    static constexpr float END_VIEW_TIME = 3;     // after the end: the camera leaves for the end view
+    static constexpr float WIN_PAGE_TIME = 3.5f;  // after the end: the win page opens
+    static constexpr float END_CAM_SPEED = 0.1f;  // camera speed factor once it follows tightly
     static constexpr Head::STATE LOST_FACE = Head::STATE::ANGRY;  // the patient's face under the lose page
 
     static inline LevelManager* I = nullptr;  // the live controller; null when none

@@ -224,6 +224,13 @@ void BuildWinNewPage(engine::Transform* root) {
     engine::RichLabel* percentage = MakeRichLabel(u, "PercentageText", {0, -290}, {400, 100}, 64);
     percentage->Object().AddComponent<TavScaleOnEnable>();
 
+    // After an unlock the page comes back with the new tool where the meter was.
+    engine::RectTransform* unlocked = MakeRect(p, "UnlockedHolder", {0, 0}, {800, 700});
+    InterfaceBuild::MakeLabel(&unlocked->GetTransform(), "NewToolText", {0, 300}, {800, 100},
+                              std::string(LocalizerTags::NEW_TOOL), 64);
+    InterfaceBuild::MakeImage(&unlocked->GetTransform(), "UnlockedImage", {0, 0}, TOOL_SPRITE_SIZE);
+    unlocked->Object().SetActive(false);
+
     MakeButtonObject(*page, "ContinueButton", {0, -650}, LocalizerTags::CONTINUE);
 
     auto* win = page->AddComponent<UIWinNew>();

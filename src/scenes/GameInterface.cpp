@@ -80,6 +80,7 @@ engine::SceneObject* BuildGameInterface() {
         BuildWinBonusPage,
         BuildBonusPage,
         BuildLosePage,
+        BuildSettingsPage,
         BuildUnlockToolsPage,
         BuildShowUnlockToolPage,
         BuildMessageBoxPage,

@@ -9,6 +9,7 @@
 #include "text/TavLocalizer.h"
 #include "ui/UIHome.h"
 #include "ui/UILevelProgress.h"
+#include "ui/UISettings.h"
 #include "ui/UIShowUnlockTool.h"
 #include "ui/UITavMessageBox.h"
 #include "ui/UITavRateMenu.h"
@@ -346,6 +347,46 @@ void BuildRateMenuPage(engine::Transform* root) {
     InterfaceBuild::MakeButton(at, UITavRateMenu::MAIN_MENU_BUTTON, {200, -260}, {340, 120},
                                Tag(LocalizerTags::MAIN_MENU));
     page->AddComponent<UITavRateMenu>();
+}
+
+namespace {
+
+constexpr Vector2 SWITCH_SIZE{220, 220};  // a settings switch: a square button showing its icon
+constexpr float SWITCH_ICON = 150;        // the icon on it, and the off mark over the icon
+
+// A switch of the settings popup: its icon on a square button, the off mark over it and its caption below.
+// Gives the off mark.
+engine::SceneObject* MakeSwitch(engine::Transform* parent, const std::string& name, Vector2 pos,
+                                std::string_view icon, std::string_view tag) {
+    engine::Button* button = InterfaceBuild::MakeButton(parent, name, pos, SWITCH_SIZE, "");
+    engine::Transform* face = &button->GetTransform();
+    Dress(InterfaceBuild::MakeImage(face, "Icon", {0, 0}, {SWITCH_ICON, SWITCH_ICON}), icon);
+    engine::Image* off =
+        Dress(InterfaceBuild::MakeImage(face, "Off", {0, 0}, {SWITCH_ICON, SWITCH_ICON}), Art::OFF_MARK);
+    MakePanelLabel(parent, name + "Caption", {pos.x, pos.y - SWITCH_SIZE.y * 0.5f - 45}, {380, 70}, tag, 44);
+    return &off->Object();
+}
+
+}  // namespace
+
+void BuildSettingsPage(engine::Transform* root) {
+    engine::CreationBatch batch;
+    engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UISettings", true);
+    engine::Transform* at = &page->GetTransform();
+    Dress(InterfaceBuild::MakeImage(at, "Panel", {0, 0}, {860, 1000}, PANEL_COLOR), Art::PANEL);
+    MakePanelLabel(at, "Title", {0, 390}, {800, 110}, LocalizerTags::SETTINGS, 72);
+    engine::SceneObject* soundOff =
+        MakeSwitch(at, UISettings::SOUND_BUTTON, {-190, 160}, Art::SOUND_ICON, LocalizerTags::SOUND);
+    engine::SceneObject* vibrateOff =
+        MakeSwitch(at, UISettings::VIBRATE_BUTTON, {190, 160}, Art::VIBRATE_ICON, LocalizerTags::VIBRATION);
+    InterfaceBuild::MakeButton(at, UISettings::BACK_BUTTON, {0, -190}, {520, 140},
+                               Tag(LocalizerTags::CONTINUE));
+    InterfaceBuild::MakeButton(at, UISettings::QUIT_BUTTON, {0, -360}, {400, 120},
+                               Tag(LocalizerTags::MB_QUIT));
+
+    auto* settings = page->AddComponent<UISettings>();
+    settings->m_soundOff = ObjectRef(soundOff);
+    settings->m_vibrateOff = ObjectRef(vibrateOff);
 }
 
 void BuildTextPopupPage(engine::Transform* root) {

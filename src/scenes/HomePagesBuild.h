@@ -1,6 +1,7 @@
 #pragma once
-// Builders of the home page, the two tool unlock pages, the message box, the rating prompt, the rate menu and
-// the text popup: each adds one page object under the interface root (see InterfaceBuild).
+// Builders of the home page, the two tool unlock pages, the message box, the rating prompt, the rate menu,
+// the text popup and the settings popup: each adds one page object under the interface root (see
+// InterfaceBuild).
 
 namespace engine {
 class Transform;
@@ -13,3 +14,4 @@ void BuildMessageBoxPage(engine::Transform* root);      // UITavMessageBox: titl
 void BuildRatePopupPage(engine::Transform* root);       // UITavRatePopup: question bar and rating bar
 void BuildRateMenuPage(engine::Transform* root);        // UITavRateMenu: rate, back and main-menu buttons
 void BuildTextPopupPage(engine::Transform* root);       // UITextPopupMenu: notice, "GotItButton", crown rule
+void BuildSettingsPage(engine::Transform* root);        // UISettings: sound and vibration switches, quit

@@ -38,6 +38,7 @@
 #include "tasks/VacuumTask.h"
 #include "text/LocalizerTags.h"
 #include "ui/CoinText.h"
+#include "ui/UIInPlayOverlay.h"
 
 #include <engine/core/Engine.h>
 #include <engine/core/SceneObject.h>
@@ -52,6 +53,7 @@
 #include <engine/render/SkinnedMeshRenderer.h>
 #include <engine/render/Texture.h>
 #include <engine/ui/Button.h>
+#include <engine/ui/Image.h>
 #include <engine/ui/Label.h>
 #include <engine/ui/RectTransform.h>
 #include <engine/ui/RichLabel.h>
@@ -105,6 +107,13 @@ constexpr engine::Vector2 HUD_COIN_POS{330, 800};
 constexpr engine::Vector2 HUD_FPS_POS{-400, 880};
 constexpr engine::Vector2 HUD_GIVE_UP_POS{-420, -830};
 constexpr engine::Vector2 HUD_GIVE_UP_SIZE{200, 120};
+constexpr engine::Vector2 HUD_SETTINGS_POS{-430, 800};  // the top left corner, across from the coins
+constexpr engine::Vector2 HUD_SETTINGS_SIZE{130, 130};
+constexpr float HUD_SETTINGS_ICON = 96;
+constexpr engine::Vector2 HUD_KIND_POS{0, 690};  // a badge under the day
+constexpr engine::Vector2 HUD_KIND_SIZE{420, 84};
+constexpr Color HUD_KIND_COLOR{1, 0.84f, 0.4f, 1};      // the warm yellow of the map's bonus star
+constexpr Color HUD_KIND_TEXT{0.26f, 0.13f, 0.05f, 1};  // dark brown, read on the yellow
 
 engine::RichLabel* MakeHudText(engine::Transform* hud, const std::string& name, engine::Vector2 pos,
                                float fontSize) {
@@ -458,9 +467,9 @@ void BuildIngameScene(engine::Scene&) {
     ResourcesManager* resources = Make("ResourcesManager")->AddComponent<ResourcesManager>();
     resources->m_toolUnlocks = MakeToolUnlockTable();
 
-    // The in-play overlay: the day at the top, the coin balance beside it, and a give-up button in the
-    // bottom corner that ends the level as lost. Only the button takes touches; the rest of the screen is
-    // the nose's.
+    // The in-play overlay: the day at the top with a bonus or boss label under it, the coin balance beside
+    // it, a settings button in the other top corner and a give-up button in the bottom corner that ends the
+    // level as lost. Only the buttons take touches; the rest of the screen is the nose's.
     engine::SceneObject* hud = InterfaceBuild::MakePageObject(nullptr, "HUD", false);
     engine::RichLabel* dayText = MakeHudText(&hud->GetTransform(), "DayText", HUD_DAY_POS, 72);
     engine::RichLabel* coinLabel = MakeHudText(&hud->GetTransform(), "CoinText", HUD_COIN_POS, 56);
@@ -472,6 +481,22 @@ void BuildIngameScene(engine::Scene&) {
     giveUp->OnClick().AddListener([] {
         if (LevelManager* level = LevelManager::I; level && level->m_isGameStarted) level->EndGame(false);
     });
+    engine::Button* settings = InterfaceBuild::MakeButton(
+        &hud->GetTransform(), UIInPlayOverlay::SETTINGS_BUTTON, HUD_SETTINGS_POS, HUD_SETTINGS_SIZE, "");
+    engine::Image* gear = InterfaceBuild::MakeImage(&settings->GetTransform(), "Icon", {0, 0},
+                                                    {HUD_SETTINGS_ICON, HUD_SETTINGS_ICON});
+    gear->SetSprite(Art::GetSprite(Art::SETTINGS_ICON));
+    engine::Image* badge = InterfaceBuild::MakeImage(&hud->GetTransform(), "LevelKind", HUD_KIND_POS,
+                                                     HUD_KIND_SIZE, HUD_KIND_COLOR);
+    badge->SetSprite(Art::GetSprite(Art::BAR_BACKGROUND));
+    badge->SetType(engine::Image::Type::Sliced);
+    engine::Label* kind =
+        InterfaceBuild::MakeLabel(&badge->GetTransform(), "LevelKindText", {0, 0}, HUD_KIND_SIZE, "", 50);
+    kind->SetColor(HUD_KIND_TEXT);
+    auto* overlay = hud->AddComponent<UIInPlayOverlay>();
+    overlay->m_settingsButton = settings->RefAs<engine::Button>();
+    overlay->m_levelKindText = kind->RefAs<engine::Label>();
+    overlay->m_levelKindBadge = badge->Object().SelfRef();
     engine::Label* fps =
         InterfaceBuild::MakeLabel(&hud->GetTransform(), "FPS", HUD_FPS_POS, {200, 48}, "", 32);
     fps->Object().AddComponent<Tav::TavFPS>()->fpsText = fps->RefAs<engine::Label>();

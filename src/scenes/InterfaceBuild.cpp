@@ -2,6 +2,7 @@
 
 #include "art/InterfaceArt.h"
 #include "art/Sounds.h"
+#include "framework/TavEventSysHandler.h"
 #include "text/TavLocalizer.h"
 #include "ui/FadeOutScreen.h"
 #include "ui/RadiusRaycaster.h"
@@ -108,6 +109,11 @@ engine::SceneObject* MakePageObject(engine::Transform* root, const std::string& 
         auto* image = dark->Object().AddComponent<engine::Image>();
         image->SetColor({0, 0, 0, DARK_PANEL_ALPHA});
         image->SetRaycastTarget(true);
+        // The panel takes a touch only where no button is near: every button outranks it.
+        auto* touch = dark->Object().AddComponent<RadiusTouchUI>();
+        touch->m_touchRadiusLeft = touch->m_touchRadiusTop = 0;
+        touch->m_touchRadiusRight = touch->m_touchRadiusBottom = 0;
+        touch->m_priority = RadiusTouchUI::Priority::Low;
     }
     return &page;
 }
@@ -121,6 +127,8 @@ engine::Button* MakeButton(engine::Transform* parent, const std::string& name, e
     image->SetRaycastTarget(true);
     auto* button = rect->Object().AddComponent<engine::Button>();
     button->SetTargetGraphic(image);
+    // A finger covers more than the button's face: a touch just beside it still presses it.
+    rect->Object().AddComponent<RadiusTouchUI>();
     if (!labelTag.empty()) {
         engine::RectTransform* labelRect = MakeStretched(&rect->GetTransform(), "Label");
         auto* label = labelRect->Object().AddComponent<engine::Label>();
@@ -176,6 +184,7 @@ engine::SceneObject* BuildInterfaceRoot(const std::vector<PageBuilder>& pages) {
     root->AddComponent<UIHandler>();
     root->AddComponent<RadiusRaycastHandler>();
     root->AddComponent<engine::EventSystem>();
+    root->AddComponent<Tav::TavEventSysHandler>();  // what the player last pressed, for gameplay to ask
     for (const PageBuilder& build : pages) {
         if (build) build(&root->GetTransform());
     }

@@ -33,10 +33,12 @@ inline constexpr int TEXT_POPUP_COUNT = 8;                 // popups in the pool
 using PageBuilder = std::function<void(engine::Transform* root)>;  // adds one page under the root
 
 // A page object stretched over the screen: overlay Canvas, CanvasScaler (1080 × 1920), CanvasGroup and
-// RadiusRaycaster; when modal, a first child "DarkPanel" (full screen, black at 0.6 alpha, hit target).
+// RadiusRaycaster; when modal, a first child "DarkPanel" (full screen, black at 0.6 alpha, hit target of
+// low rank, so that a touch near a button goes to the button).
 // The caller adds its UIPage subclass.
 engine::SceneObject* MakePageObject(engine::Transform* root, const std::string& name, bool modal);
-// An Image + Button named name, with a label child localised by labelTag (empty: no label).
+// An Image + Button named name, with a label child localised by labelTag (empty: no label); a
+// RadiusTouchUI lets a touch within the finger radius beside it press it.
 engine::Button* MakeButton(engine::Transform* parent, const std::string& name, engine::Vector2 pos,
                            engine::Vector2 size, const std::string& labelTag);
 // A Label localised by tag (empty: text as given); not a hit target.
@@ -51,8 +53,8 @@ engine::Image* MakeImage(engine::Transform* parent, const std::string& name, eng
 UIMovHelper* AddSlideIn(engine::SceneObject* target, engine::Vector3 offset, float smoothTime = 0.25f);
 
 // The persistent interface root: UIHandler with its click AudioSource, RadiusRaycastHandler, an
-// EventSystem; then every page builder in order (one page per child), then the fade overlay page with
-// FadeOutScreen and the floating text pool. Survives scene loads.
+// EventSystem with its TavEventSysHandler; then every page builder in order (one page per child), then the
+// fade overlay page with FadeOutScreen and the floating text pool. Survives scene loads.
 engine::SceneObject* BuildInterfaceRoot(const std::vector<PageBuilder>& pages = {});
 
 }  // namespace InterfaceBuild

@@ -92,6 +92,12 @@ inline constexpr std::string_view GIVE_UP = "GIVE_UP";  // ends the level as los
 inline constexpr std::string_view SAVE_FAILED_TITLE = "SAVE_FAILED_TITLE";  // the store refused a write
 inline constexpr std::string_view SAVE_FAILED = "SAVE_FAILED";              // what that means for the player
 
+// Settings popup and the quit question.
+inline constexpr std::string_view SETTINGS = "SETTINGS";          // settings popup title
+inline constexpr std::string_view SOUND = "SOUND";                // the sound switch
+inline constexpr std::string_view QUIT_TITLE = "QUIT_TITLE";      // quit question: title
+inline constexpr std::string_view QUIT_MESSAGE = "QUIT_MESSAGE";  // quit question: message
+
 // Every tag above, for the check that both tables hold each one. Add new tags here as well.
 inline constexpr std::array ALL = {
     MB_YES,
@@ -155,6 +161,10 @@ inline constexpr std::array ALL = {
     GIVE_UP,
     SAVE_FAILED_TITLE,
     SAVE_FAILED,
+    SETTINGS,
+    SOUND,
+    QUIT_TITLE,
+    QUIT_MESSAGE,
 };
 
 }  // namespace LocalizerTags

@@ -1,7 +1,5 @@
 #include "ui/UIHandler.h"
 
-#include "audio/GameSounds.h"
-#include "audio/TavAudioManager.h"
 #include "data/TavMusicSave.h"
 #include "ui/UIPage.h"
 
@@ -174,6 +172,13 @@ bool UIHandler::HaveModalNode() const {
                        [](const UIPage* page) { return page->IsModalUI(); });
 }
 
+UIPage* UIHandler::BackKeyPage() const {
+    for (UIPage* page : m_activedMenus) {
+        if (!page->m_dontUseRaycaster) return page;
+    }
+    return nullptr;
+}
+
 void UIHandler::Show(std::type_index menuType, bool bShow) {
     if (UIPage* page = GetMenu(menuType)) page->Show(bShow);
 }
@@ -214,8 +219,7 @@ void UIHandler::Forget(UIPage* page) {
 void UIHandler::ButtonClicked() {
     UIHandler* handler = I();
     if (!handler || !handler->m_audio || !TavMusicSave::SoundIsOn) return;
-    Tav::TavAudioManager::Play(Tav::SOUND_CLICK, 1, 0, false);
-    handler->m_audio->Play();
+    handler->m_audio->Play();  // the root's own click, once; the named-sound player does not add another
 }
 
 void UIHandlerB::Awake() { _instance = RefAs<UIHandlerB>(); }

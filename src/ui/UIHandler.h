@@ -42,8 +42,9 @@ public:
     bool IsCurrMenu(std::type_index menuType) const;     // the top exists and is of exactly that class
     bool IsMenuShowing(std::type_index menuType) const;  // the page exists and its object is active
     bool IsMenuNotShowing(std::type_index menuType) const { return !IsMenuShowing(menuType); }
-    bool IsMenuEnabled(std::type_index menuType) const;   // a page of that class is in the enabled list
-    bool HaveModalNode() const;                           // some enabled page is modal
+    bool IsMenuEnabled(std::type_index menuType) const;  // a page of that class is in the enabled list
+    bool HaveModalNode() const;                          // some enabled page is modal
+    UIPage* BackKeyPage() const;  // the front-most enabled page that hears the back key, or null
     void Show(std::type_index menuType, bool bShow);      // forwards to that page; nothing without one
     void Enable(std::type_index menuType, bool bEnable);  // forwards to that page; nothing without one
     void UpdateSortingOrder(std::type_index menuType);    // that page gets the next number, pinned or not

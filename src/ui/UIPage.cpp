@@ -175,8 +175,11 @@ void UIPage::Update() {
     if (IsEnabled()) {
         m_fTransitionFactor =
             engine::math::SmoothDamp(m_fTransitionFactor, 1, m_fVelocity, smoothTime, realDt);
+        // One press is one step back: only the front page that hears the back key answers it, not
+        // every enabled page behind it as well.
+        const UIHandler* handler = UIHandler::I();
         if (m_fTransitionFactor > SHOWN_FOR_BACK_KEY && !m_dontUseRaycaster &&
-            engine::Input::GetBackKeyDown()) {
+            engine::Input::GetBackKeyDown() && (!handler || handler->BackKeyPage() == this)) {
             OnBackButtonDown();
         }
     } else {

@@ -3,6 +3,7 @@
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "ui/PageLookup.h"
+#include "ui/QuitQuestion.h"
 #include "ui/UITournamentProgressNew.h"
 
 #include <engine/core/SceneObject.h>
@@ -34,6 +35,13 @@ void UILose::OnEnable() {
         map->FailRound();
     }
 }
+
+void UILose::OnBackButtonDown() {
+    UIPage::OnBackButtonDown();
+    QuitQuestion::Ask(this);
+}
+
+void UILose::OnMessageReceiver(MB mbSent, const std::string& id) { QuitQuestion::OnAnswer(mbSent, id); }
 
 void UILose::OnButtonClicked(engine::Button* button) {
     UIPage::OnButtonClicked(button);

@@ -16,12 +16,14 @@ class UILose : public UIPage {
 public:
     void SetUp(bool editor) override;  // the page's references, then the map is built
     void OnButtonClicked(engine::Button* button) override;
+    void OnMessageReceiver(MB mbSent, const std::string& id) override;  // the quit question's answer
 
     engine::Ref<engine::Label> m_failedText;                  // the title
     engine::Ref<UITournamentProgressNew> m_levelProgression;  // the map of the current levels
 
 protected:
-    void OnEnable() override;  // the map, rebuilt from the progress, marks the current level as lost
+    void OnEnable() override;          // the map, rebuilt from the progress, marks the current level as lost
+    void OnBackButtonDown() override;  // nothing lies behind the page: the quit question
 };
 
 // A plain win page with the map; "ContinueButton" starts the next level.

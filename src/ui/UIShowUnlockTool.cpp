@@ -29,6 +29,13 @@ void UIShowUnlockTool::ShowUnlock(ToolEntity::Tool tool) {
     }
 }
 
+void UIShowUnlockTool::OnBackButtonDown() {
+    UIPage::OnBackButtonDown();
+    if (!m_tapToContinueText || !m_tapToContinueText->ActiveSelf()) return;
+    Enable(false);
+    Show(false);
+}
+
 void UIShowUnlockTool::Update() {
     UIPage::Update();
     if (!IsEnabled()) return;

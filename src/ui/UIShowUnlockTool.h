@@ -36,10 +36,11 @@ public:
     engine::Ref<engine::SceneObject> m_holder;             // carries the nodes and bobs
 
 protected:
-    void Awake() override;      // publishes the page, then its creation steps
-    void OnEnable() override;   // the canvas renders for the current main camera
-    void Update() override;     // hint, tap to close, bobbing
-    void OnDestroy() override;  // forgets the page
+    void Awake() override;             // publishes the page, then its creation steps
+    void OnEnable() override;          // the canvas renders for the current main camera
+    void Update() override;            // hint, tap to close, bobbing
+    void OnDestroy() override;         // forgets the page
+    void OnBackButtonDown() override;  // as a tap: closes once the hint shows
 
 private:
     static inline engine::Ref<UIShowUnlockTool> s_instance;

@@ -117,6 +117,22 @@ void UITavMessageBox::OnButtonClicked(engine::Button* button) {
     } else {
         return;
     }
+    Answer(answer);
+}
+
+void UITavMessageBox::Answer(MB answer) {
     if (UIPage* receiver = m_receiver.Get()) receiver->OnMessageReceiver(answer, m_sReceiverID);
     Enable(false);
+}
+
+void UITavMessageBox::OnBackButtonDown() {
+    UIPage::OnBackButtonDown();
+    // The last button shown is the way out (NO, CANCEL, LATER…): the back key gives that answer.
+    if (IsShown(m_tertiaryButton)) {
+        Answer(m_terriary);
+    } else if (IsShown(m_secondaryButton)) {
+        Answer(m_secondary);
+    } else if (IsShown(m_primaryButton)) {
+        Answer(m_primary);
+    }
 }

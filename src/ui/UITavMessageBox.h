@@ -60,11 +60,13 @@ public:
     engine::Vector2 m_vTertiaryOrgPos{0};   // anchored place of the third button when the box was made
 
 protected:
-    void Awake() override;      // publishes the page, then its creation steps
-    void Update() override;     // keeps a lone second or third button centred
-    void OnDestroy() override;  // forgets the page
+    void Awake() override;             // publishes the page, then its creation steps
+    void Update() override;            // keeps a lone second or third button centred
+    void OnDestroy() override;         // forgets the page
+    void OnBackButtonDown() override;  // answers with the last button shown
 
 private:
-    void PlaceButtons();  // the two places, or their midpoint for a lone button
+    void Answer(MB answer);  // tells the receiver, then closes
+    void PlaceButtons();     // the two places, or their midpoint for a lone button
     static inline engine::Ref<UITavMessageBox> instance;
 };

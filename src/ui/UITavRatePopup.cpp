@@ -2,6 +2,8 @@
 
 #include "framework/TavHelper.h"
 #include "services/TavRemoteCfgs.h"
+#include "text/LocalizerTags.h"
+#include "text/TavLocalizer.h"
 
 #include <engine/core/SceneObject.h>
 #include <engine/core/Time.h>
@@ -32,7 +34,8 @@ void UITavRatePopup::OnDestroy() {
 }
 
 void UITavRatePopup::Start() {
-    if (m_rateText) m_rateText->SetText(Tav::Format(QUESTION_FORMAT, GAME_NAME));
+    if (m_rateText)
+        m_rateText->SetText(Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DO_YOU_LIKE), GAME_NAME));
     if (!s_gameIcon) return;
     const engine::SpritePtr icon = s_gameIcon();
     if (!icon) return;  // no live loader any more: the icon the page was built with stays
@@ -43,8 +46,7 @@ void UITavRatePopup::Start() {
 void UITavRatePopup::Update() {}
 
 void UITavRatePopup::LateUpdate() {
-    // The prompt stops the game clock, and a fade on game time would then never move: it shows at once.
-    if (IsEnabled() && engine::Time::TimeScale() == 0) SetTransitionFactor(1);
+    // The page's fade runs on real time, so the prompt fades in although it stops the game clock.
     UIPage::Update();
 }
 
@@ -94,6 +96,11 @@ void UITavRatePopup::SetRated() {
 void UITavRatePopup::Close() {
     Enable(false);
     Show(false);
+}
+
+void UITavRatePopup::OnBackButtonDown() {
+    UIPage::OnBackButtonDown();
+    Close();
 }
 
 void UITavRatePopup::OnButtonClicked(engine::Button* button) {

@@ -20,7 +20,6 @@ class UITavRatePopup : public UIPage {
 public:
     static constexpr const char* TAV_GAME_RATED = "TAV_GAME_RATED";       // stored 1: the rating was asked
     static constexpr const char* TAV_GAME_LIKE = "TAV_GAME_DO_YOU_LIKE";  // stored 1: the question was asked
-    static constexpr const char* QUESTION_FORMAT = "你喜欢 {0} ?";        // {0} = the game's name
     static constexpr const char* GAME_NAME = "Snubble";                   // the game's display name
     static constexpr const char* YES_BUTTON = "YesButton";    // closes; the rating request comes later
     static constexpr const char* RATE_BUTTON = "RateButton";  // opens the store page; never asks again
@@ -45,11 +44,12 @@ public:
     engine::Ref<engine::SceneObject> m_rateBar;       // the rating bar
 
 protected:
-    void Awake() override;       // publishes the page, then its creation steps
-    void Start() override;       // question text and icons
-    void Update() override;      // the fade runs late in the frame instead
-    void LateUpdate() override;  // the page's fade step
-    void OnDestroy() override;   // forgets the page
+    void Awake() override;             // publishes the page, then its creation steps
+    void Start() override;             // question text (the table's DO_YOU_LIKE) and icons
+    void Update() override;            // the fade runs late in the frame instead
+    void LateUpdate() override;        // the page's fade step
+    void OnDestroy() override;         // forgets the page
+    void OnBackButtonDown() override;  // closes, as the question's yes does: nothing more is stored
 
 private:
     void Close();  // disabled and hidden at once

@@ -1,5 +1,6 @@
 #include "ui/UITextPopupMenu.h"
 
+#include "text/LocalizerTags.h"
 #include "text/TavLocalizer.h"
 
 #include <engine/core/SceneObject.h>
@@ -25,7 +26,7 @@ void UITextPopupMenu::ShowText(std::string_view sText, std::string_view buttonTe
 
 void UITextPopupMenu::ShowCrownRule(UIPage* nextPage) {
     if (m_popupText) m_popupText->SetText("");
-    if (m_buttonText) m_buttonText->SetText(CROWN_RULE_BUTTON_TEXT);
+    if (m_buttonText) m_buttonText->SetText(theLocalizer::I()->GetText(LocalizerTags::GET_IT));
     Enable(true);
     if (m_crownRule) m_crownRule->SetActive(true);
     m_nextPage = nextPage ? nextPage->RefAs<UIPage>() : engine::Ref<UIPage>();
@@ -33,7 +34,15 @@ void UITextPopupMenu::ShowCrownRule(UIPage* nextPage) {
 
 void UITextPopupMenu::OnButtonClicked(engine::Button* button) {
     UIPage::OnButtonClicked(button);
-    if (!IsName(button, GOT_IT_BUTTON)) return;
+    if (IsName(button, GOT_IT_BUTTON)) GotIt();
+}
+
+void UITextPopupMenu::OnBackButtonDown() {
+    UIPage::OnBackButtonDown();
+    GotIt();
+}
+
+void UITextPopupMenu::GotIt() {
     Enable(false);
     Show(false);
     if (UIPage* next = m_nextPage.Get()) next->Enable(true);

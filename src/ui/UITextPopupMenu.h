@@ -16,8 +16,8 @@ class TavText;
 
 class UITextPopupMenu : public UIPage {
 public:
-    static constexpr const char* GOT_IT_BUTTON = "GotItButton";      // closes and opens the next page
-    static constexpr const char* CROWN_RULE_BUTTON_TEXT = "获取它";  // button caption of the crown rule
+    static constexpr const char* GOT_IT_BUTTON = "GotItButton";  // closes and opens the next page
+    // The crown rule's button caption is the language table's GET_IT.
 
     static UITextPopupMenu* Instance() { return instance.Get(); }  // the live popup, or null
 
@@ -33,9 +33,11 @@ public:
     engine::Ref<engine::SceneObject> m_crownRule;  // the alternative content panel
 
 protected:
-    void Awake() override;      // publishes the page, then its creation steps
-    void OnDestroy() override;  // forgets the page
+    void Awake() override;             // publishes the page, then its creation steps
+    void OnDestroy() override;         // forgets the page
+    void OnBackButtonDown() override;  // as its one button
 
 private:
+    void GotIt();  // closes, then opens the remembered page
     static inline engine::Ref<UITextPopupMenu> instance;
 };

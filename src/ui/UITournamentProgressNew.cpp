@@ -3,6 +3,8 @@
 #include "data/UserData.h"
 #include "framework/TavHelper.h"
 #include "gameplay/Randomizer.h"
+#include "text/LocalizerTags.h"
+#include "text/TavLocalizer.h"
 #include "ui/TavScaleOnEnable.h"
 #include "ui/UIMovHelper.h"
 
@@ -198,7 +200,7 @@ UITournamentNode* UITournamentProgressNew::SetNextCurr(UITournamentNode* currNod
 }
 
 std::string UITournamentProgressNew::GetMapName() {
-    return Tav::Format(MAP_NAME, UserData::GetLastMapID() + 1);
+    return Tav::Format(theLocalizer::I()->GetText(LocalizerTags::MAP_FORMAT), UserData::GetLastMapID() + 1);
 }
 
 void UITournamentProgressNew::FailRound(engine::SceneObject* nextRaceButton) {

@@ -53,11 +53,10 @@ private:
 // as soon as the widget becomes active.
 class UITournamentProgressNew : public engine::Component {
 public:
-    static constexpr const char* MAP_NAME = "关卡 {0}";  // map caption; {0} = map id + 1
-    static constexpr float NODE_SPACING = 70;            // bar width per node
-    static constexpr float MAIN_BAR_EXTRA = 100;         // bar width beyond the nodes
-    static constexpr float BG_BAR_EXTRA = 180 + 50;      // background width beyond the main bar
-    static constexpr float FIRST_NODE_X = 60;            // anchored x of the first node
+    static constexpr float NODE_SPACING = 70;        // bar width per node
+    static constexpr float MAIN_BAR_EXTRA = 100;     // bar width beyond the nodes
+    static constexpr float BG_BAR_EXTRA = 180 + 50;  // background width beyond the main bar
+    static constexpr float FIRST_NODE_X = 60;        // anchored x of the first node
 
     void SetUp();  // rebuilds the map from the progress store
     // Marks the current node as lost, then shows nextRaceButton (optional); the button is hidden first.
@@ -69,7 +68,7 @@ public:
     UITournamentNode* GetCurrNode() const { return m_currNode.Get(); }  // the current node, or null
     // Makes the node after currNode current and returns it; null for the last node or one not on the map.
     UITournamentNode* SetNextCurr(UITournamentNode* currNode);
-    static std::string GetMapName();  // "关卡 {0}" with LAST_MAP + 1
+    static std::string GetMapName();  // the table's MAP_FORMAT with LAST_MAP + 1
 
     engine::Ref<engine::RectTransform> m_bgBar;          // background of the bar, sized with the nodes
     engine::Ref<engine::RectTransform> m_mainBar;        // the bar carrying the nodes, sized with the nodes

@@ -5,7 +5,10 @@
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ResourcesManager.h"
+#include "text/LocalizerTags.h"
+#include "text/TavLocalizer.h"
 #include "ui/PageLookup.h"
+#include "ui/QuitQuestion.h"
 
 #include <engine/core/SceneObject.h>
 #include <engine/core/Time.h>
@@ -51,11 +54,14 @@ void UIWinNew::SetUp(bool editor) {
     PageLookup::Resolve(m_unlockHolder, root, "UnlockHolder", editor);
     PageLookup::Resolve(m_outLineImage, root, "OutlineImage", editor);
     PageLookup::Resolve(m_iconImage, root, "IconImage", editor);
+    PageLookup::Resolve(m_unlockedHolder, root, "UnlockedHolder", editor);
+    PageLookup::Resolve(m_unlockedImage, root, "UnlockedImage", editor);
 }
 
 void UIWinNew::SetUp() {
     if (engine::RichLabel* day = m_dayText.Get())
-        day->SetText(Tav::Format(DAY_TEXT, UserData::GetLastLevel() + 1));
+        day->SetText(
+            Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DAY_FORMAT), UserData::GetLastLevel() + 1));
     // The page outlives the in-game scene, so it takes the unlock table of the level being started.
     if (LevelManager* level = LevelManager::I; level && level->m_rsManager.Get())
         m_rsManager = level->m_rsManager;
@@ -97,6 +103,7 @@ void UIWinNew::ShowUnlockProgress() {
     Enable(true);
     if (m_fillSequence) StopSequence(m_fillSequence);
     m_fillSequence = 0;
+    SetActive(m_unlockedHolder, false);
     if (!m_toolUnlock) {
         SetActive(m_unlockHolder, false);
         SetActive(m_continueButton, true);
@@ -129,6 +136,9 @@ engine::Sequence UIWinNew::FillMeter() {
     if (m_toolUnlock && m_toolUnlock->IsUnlocked()) {
         if (s_hooks.showUnlock) s_hooks.showUnlock(m_toolUnlock->m_tool);
         SetActive(m_unlockHolder, false);
+        // The page comes back after the unlock page with the new tool in the meter's place.
+        ShowSprite(m_unlockedImage.Get(), m_toolUnlock->m_icon);
+        SetActive(m_unlockedHolder, true);
     }
     while (s_hooks.isUnlockPageEnabled && s_hooks.isUnlockPageEnabled()) co_await engine::NextFrame();
     SetActive(m_continueButton, true);
@@ -137,8 +147,19 @@ engine::Sequence UIWinNew::FillMeter() {
 void UIWinNew::Update() {
     UIPage::Update();
     if (!IsEnabled() || !s_hooks.isUnlockPageEnabled || !s_hooks.isUnlockPageEnabled()) return;
+    // Gone while the unlock page shows; once that closes, the page fades in again as it did the first time
+    // instead of jumping back at full strength.
+    SetTransitionFactor(0);
+    m_fVelocity = 0;
     if (engine::CanvasGroup* group = m_canvasGroup.Get()) group->SetAlpha(0);
 }
+
+void UIWinNew::OnBackButtonDown() {
+    UIPage::OnBackButtonDown();
+    QuitQuestion::Ask(this);
+}
+
+void UIWinNew::OnMessageReceiver(MB mbSent, const std::string& id) { QuitQuestion::OnAnswer(mbSent, id); }
 
 void UIWinNew::OnButtonClicked(engine::Button* button) {
     UIPage::OnButtonClicked(button);

@@ -2,6 +2,7 @@
 // The win page: the number of the level and the meter toward the next tool. At level start it takes the
 // next tool and its progress; after a win it fills the meter to the booked progress, hands over to the
 // unlock page when the tool is complete, and then shows the continue button, which starts the next level.
+// Handed back from the unlock page, it fades in again showing the new tool where the meter was.
 
 #include "gameplay/ToolEntity.h"
 #include "ui/UIPage.h"
@@ -24,7 +25,7 @@ class ResourcesManager;
 
 class UIWinNew : public UIPage {
 public:
-    static constexpr const char* DAY_TEXT = "天 {0}";    // level label; {0} = levels won + 1
+    // The level label is the language table's DAY_FORMAT, {0} = levels won + 1.
     static constexpr const char* PERCENT_TEXT = "{0}%";  // the meter as a whole percentage
     static constexpr float FILL_SPEED = 0.5f;            // share of the meter filled per second
     static constexpr float FILL_DELAY = 1;               // seconds before the meter starts to fill
@@ -44,6 +45,7 @@ public:
     void SetUp();                      // at level start: level number, next tool, its progress
     void ShowUnlockProgress();         // after a win: opens the page and fills the meter
     void OnButtonClicked(engine::Button* button) override;
+    void OnMessageReceiver(MB mbSent, const std::string& id) override;  // the quit question's answer
 
     static int RoundHalfToEven(float value);           // nearest whole number, halves to the even one
     static std::string GetPercentageText(float fill);  // "12%" for 0.125
@@ -53,6 +55,8 @@ public:
     engine::Ref<engine::RichLabel> m_percentageText;    // the meter as a percentage
     engine::Ref<engine::SceneObject> m_continueButton;  // "ContinueButton"
     engine::Ref<engine::SceneObject> m_unlockHolder;    // the next tool's icon, outline, meter and percentage
+    engine::Ref<engine::SceneObject> m_unlockedHolder;  // the tool just unlocked, after the unlock page
+    engine::Ref<engine::Image> m_unlockedImage;         // its icon
     std::optional<ToolEntity::ToolUnlock> m_toolUnlock;  // the next tool still locked, or none
     engine::Ref<ResourcesManager>
         m_rsManager;  // the unlock table; the level's own one is taken at level start
@@ -61,9 +65,10 @@ public:
     std::unordered_map<std::string, engine::SpritePtr> m_toolSprites;  // tool pictures by their table names
 
 protected:
-    void Awake() override;      // publishes I, then the page's creation step
-    void Update() override;     // the fade; invisible while the unlock page is in front
-    void OnDestroy() override;  // clears I
+    void Awake() override;   // publishes I, then the page's creation step
+    void Update() override;  // the fade; hidden (and so fading in again after it) while the unlock page shows
+    void OnDestroy() override;         // clears I
+    void OnBackButtonDown() override;  // nothing lies behind the page: the quit question
 
 private:
     engine::Sequence FillMeter();    // the meter's fill toward the booked progress and what follows

@@ -75,6 +75,10 @@ TEST(InterfaceArt, EveryNamedSpriteIsDrawnAtItsSizeWithItsBorder) {
         {Art::BOSS_ICON, {44, 44}, false},
         {Art::TUTORIAL_HAND, {128, 128}, false},
         {Art::GAME_ICON, {220, 220}, false},
+        {Art::SETTINGS_ICON, {128, 128}, false},
+        {Art::SOUND_ICON, {128, 128}, false},
+        {Art::VIBRATE_ICON, {128, 128}, false},
+        {Art::OFF_MARK, {128, 128}, false},
     };
     for (int i = 0; i < Art::MAP_BACKGROUND_COUNT; ++i)
         cases.push_back({Art::MapBackgroundName(i), {150, 150}, false});

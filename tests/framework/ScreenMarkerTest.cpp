@@ -10,6 +10,7 @@
 #include <engine/core/Input.h>
 #include <engine/render/Camera.h>
 #include <engine/render/Renderer.h>
+#include <engine/ui/EventSystem.h>
 #include <engine/ui/Label.h>
 
 #include <gtest/gtest.h>
@@ -191,14 +192,17 @@ TEST_F(ScreenMarkers, WithoutACameraOrAKnownEdgeTheMarkerStaysWhereItIs) {
 
 class EventSelection : public EngineTest {
 protected:
-    TavEventSysHandler* handler = engine::CreateObject("EventSystem")->AddComponent<TavEventSysHandler>();
+    engine::SceneObject* object = engine::CreateObject("EventSystem");
+    engine::EventSystem* events = object->AddComponent<engine::EventSystem>();
+    TavEventSysHandler* handler = object->AddComponent<TavEventSysHandler>();
     engine::SceneObject* button = engine::CreateObject("PlayButton");
 };
 
-TEST_F(EventSelection, QueriesAnswerAboutTheSelectedObject) {
+TEST_F(EventSelection, QueriesAnswerAboutTheEventSystemsSelection) {
     EXPECT_EQ(TavEventSysHandler::I(), handler);
+    EXPECT_EQ(handler->GetCurrentEventSys(), events) << "the event system on its own object";
     EXPECT_TRUE(handler->IsDoNotClickedAnyObject());
-    handler->SetClickedObj(button);
+    events->SetSelectedObject(button);  // as a press on the button would
     button->AddComponent<engine::Label>();
 
     EXPECT_EQ(handler->GetClickedObj(), button);
@@ -212,13 +216,37 @@ TEST_F(EventSelection, QueriesAnswerAboutTheSelectedObject) {
     EXPECT_FALSE(handler->IsDoNotClickedAnyObject());
 
     handler->ResetMe();
+    EXPECT_EQ(events->CurrentSelectedObject(), nullptr) << "the event system's own selection is cleared";
     EXPECT_TRUE(handler->IsDoNotClickedAnyObject());
     EXPECT_FALSE(handler->IsClickedOn(button));
     EXPECT_FALSE(handler->IsClickedOnObjectName("PlayButton"));
+
+    handler->SetClickedObj(button);
+    EXPECT_EQ(events->CurrentSelectedObject(), button) << "a selection made here is the event system's";
+}
+
+TEST(EventSelectionElsewhere, TheHandlerFindsAnEventSystemOfTheSceneAndWithoutOneAnswersNo) {
+    engine::Engine engine;
+    TavEventSysHandler* handler = engine::CreateObject("Gameplay")->AddComponent<TavEventSysHandler>();
+    engine::SceneObject* button = engine::CreateObject("PlayButton");
+    EXPECT_EQ(handler->GetCurrentEventSys(), nullptr);
+    handler->SetClickedObj(button);
+    handler->ResetMe();
+    EXPECT_EQ(handler->GetClickedObj(), nullptr);
+    EXPECT_TRUE(handler->IsDoNotClickedAnyObject());
+    EXPECT_FALSE(handler->IsClickedOn(button));
+    EXPECT_FALSE(handler->IsClickedOnObjectName("PlayButton"));
+    EXPECT_FALSE(handler->IsClickedOnObjectType<engine::Transform>());
+
+    // An event system made later, on another object, is found when the handler is next asked.
+    auto* events = engine::CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
+    events->SetSelectedObject(button);
+    EXPECT_EQ(handler->GetCurrentEventSys(), events);
+    EXPECT_TRUE(handler->IsClickedOn(button));
 }
 
 TEST_F(EventSelection, ADestroyedSelectionReadsAsNothingSelected) {
-    handler->SetClickedObj(button);
+    events->SetSelectedObject(button);
     engine::Destroy(button);
     EXPECT_TRUE(handler->IsDoNotClickedAnyObject());
     Frames(1);

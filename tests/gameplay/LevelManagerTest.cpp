@@ -12,6 +12,8 @@
 #include "support/EngineFixture.h"
 #include "support/RunProgram.h"
 #include "tasks/AcneEntity.h"
+#include "text/LocalizerTags.h"
+#include "text/TavLocalizer.h"
 
 #include <engine/core/Engine.h>
 #include <engine/core/Random.h>
@@ -238,6 +240,7 @@ TEST_F(LevelTest, PlayStartsInTheFirstFrameWithTheToolSlidingInAndTheDragGesture
     MiniLevel m = BuildLevel(THIN_PIN_ONLY);
     EXPECT_EQ(LevelManager::I, m.manager);
     EXPECT_EQ(m.level->GetTransform().Parent(), &m.manager->GetTransform());
+    theLocalizer::I()->AddText(LocalizerTags::DAY_FORMAT, "Day {0}");  // the day label is the table's format
     Frames(1);
 
     EXPECT_TRUE(m.manager->m_isGameStarted);
@@ -250,7 +253,7 @@ TEST_F(LevelTest, PlayStartsInTheFirstFrameWithTheToolSlidingInAndTheDragGesture
     EXPECT_FALSE(m.ToolOf(Tool::Vacuum).Object().ActiveSelf());
     EXPECT_TRUE(m.hand->IsShowing());
     EXPECT_EQ(m.hand->m_animator->CurrentState(), HandTUTHandler::DRAG_ANIM);
-    EXPECT_EQ(m.day->GetText(), "天 1");
+    EXPECT_EQ(m.day->GetText(), "Day 1");
     EXPECT_EQ(m.Task(Tool::ThinSpin).m_setUps, 1);
     EXPECT_EQ(m.Task(Tool::ThinSpin).m_activations, 1);
     EXPECT_FALSE(m.Task(Tool::Vacuum).Object().ActiveSelf());

@@ -18,7 +18,9 @@
 #include "support/RunProgram.h"
 #include "tasks/AcneEntity.h"
 #include "ui/UIHandler.h"
+#include "ui/UIInPlayOverlay.h"
 #include "ui/UIResultPages.h"
+#include "ui/UISettings.h"
 #include "ui/UIShowUnlockTool.h"
 #include "ui/UITavMessageBox.h"
 #include "ui/UITavRateMenu.h"
@@ -481,6 +483,62 @@ TEST_F(GamePageFrameTest, TheInPlayOverlayShowsTheDayAndTheGiveUpButton) {
     ExpectGlyphs(caption->Object().GetComponent<engine::Graphic>(), "give-up caption");
 }
 
+// The settings popup over play: both switch icons drawn, each off mark drawn only while its switch is off;
+// the overlay's gear that opens it is drawn on its button.
+TEST_F(GamePageFrameTest, TheSettingsShowTheirSwitchIconsAndAnOffMarkOnlyWhenOff) {
+    REQUIRE_FONT();
+    Start();
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
+    Frames(2);
+    engine::Button* gear = FindButton(UIInPlayOverlay::SETTINGS_BUTTON);
+    ExpectButtonFace(gear, "settings button");
+    auto* gearIcon = Child<engine::Image>(gear->Object(), "Icon");
+    ASSERT_NE(gearIcon, nullptr);
+    EXPECT_GT(DrawnPixels(*gearIcon), RectArea(*gearIcon) / 6) << "the gear on the overlay's button";
+
+    ASSERT_TRUE(UISettings::Open());
+    UISettings* settings = UISettings::I();
+    ASSERT_TRUE(RunUntil([&] { return Shown(settings); }, 60));
+    ExpectGlyphs(Child<engine::Graphic>(settings->Object(), "Title"), "settings title");
+    for (const char* name : {UISettings::SOUND_BUTTON, UISettings::VIBRATE_BUTTON}) {
+        SCOPED_TRACE(name);
+        engine::Button* button = FindButton(name);
+        ExpectButtonFace(button, name);
+        auto* icon = Child<engine::Image>(button->Object(), "Icon");
+        auto* off = Child<engine::Image>(button->Object(), "Off");
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(off, nullptr);
+        EXPECT_GT(DrawnPixels(*icon), RectArea(*icon) / 6) << "the switch's icon";
+        EXPECT_FALSE(off->Object().ActiveInHierarchy()) << "switched on: no off mark";
+        const auto corners = button->GetComponent<engine::RectTransform>()->WorldCorners();
+        pointer.Tap({(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f});
+        Frames(3);
+        ASSERT_TRUE(off->Object().ActiveInHierarchy()) << "switched off";
+        EXPECT_GT(DrawnPixels(*off), RectArea(*off) / 10) << "the off mark over the icon";
+    }
+}
+
+// A bonus level says so in a badge under the day.
+TEST_F(GamePageFrameTest, ABonusLevelShowsItsBadgeUnderTheDay) {
+    REQUIRE_FONT();
+    Start();
+    engine::Prefs::SetInt(UserData::LAST_LEVEL, 2);
+    engine::Prefs::SetInt(UserData::LAST_MAP, 1);  // the first level of the second map is the third of all
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
+    Frames(2);
+    const engine::Transform* overlay = FindButton(GIVE_UP_BUTTON)->GetTransform().Parent();
+    auto* badge = Child<engine::Image>(overlay->Object(), "LevelKind");
+    ASSERT_NE(badge, nullptr);
+    ASSERT_TRUE(badge->Object().ActiveInHierarchy());
+    EXPECT_GT(DrawnPixels(*badge), RectArea(*badge) / 2) << "the badge";
+    auto* text = Child<engine::Label>(badge->Object(), "LevelKindText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), "BONUS LEVEL");
+    const GlyphContrast contrast = MeasureGlyphContrast(*text);
+    EXPECT_GT(contrast.inked, 60);
+    EXPECT_GT(contrast.meanDistance, READS_ON_PANEL) << "the text reads on its badge";
+}
+
 TEST_F(GamePageFrameTest, TheWinPageAfterAWonLevelShowsItsTitleAndContinueButton) {
     REQUIRE_FONT();
     Start();
@@ -578,7 +636,7 @@ TEST_F(GamePageFrameTest, TheLosePageShowsTheTargetsLeftOnADirtyNoseAndACrossFac
     EXPECT_GT(expression->CurrentPose().frown, 0.5f) << "the patient is not unhappy";
 }
 
-TEST_F(GamePageFrameTest, TheDayLabelDrawsItsChineseCharacterInChinese) {
+TEST_F(GamePageFrameTest, TheDayLabelDrawsItsChineseCharactersInChinese) {
     REQUIRE_FONT();
     engine::Device::SetLanguageOverride(engine::SystemLanguage::ChineseSimplified);
     Start();
@@ -589,7 +647,7 @@ TEST_F(GamePageFrameTest, TheDayLabelDrawsItsChineseCharacterInChinese) {
     auto* day = Child<engine::RichLabel>(giveUp->GetTransform().Parent()->Object(), "DayText");
     ASSERT_NE(day, nullptr);
     const std::string text = day->GetText();
-    ASSERT_EQ(text, Tav::Format(UIWinNew::DAY_TEXT, 1));
+    ASSERT_EQ(text, "第 1 天") << "the Chinese table's day format";
     ExpectGlyphs(day, "day label");
     const int whole = DrawnPixels(*day);
 
@@ -636,7 +694,12 @@ TEST_F(GamePageFrameTest, TheTextsOnTheCreamPanelsContrastWithThePanelBehindThem
                              "");
         return box ? &box->Object() : nullptr;
     };
+    auto settings = [] {
+        UISettings::Open();
+        return UISettings::I() ? &UISettings::I()->Object() : nullptr;
+    };
     const PanelTextCase cases[] = {
+        {"settings", settings, {"Title", "SoundButtonCaption", "VibrateButtonCaption"}},
         {"rating question", [&] { return rate(false); }, {"DoYouLikeBar/Question"}},
         {"rating request", [&] { return rate(true); }, {"RateBar/Title", "RateBar/Message"}},
         {"rate menu", [&] { return page(typeid(UITavRateMenu)); }, {"Title", "Message"}},

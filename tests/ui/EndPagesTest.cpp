@@ -8,6 +8,8 @@
 #include "scenes/InterfaceBuild.h"
 #include "support/EngineFixture.h"
 #include "support/RunProgram.h"
+#include "text/LocalizerTags.h"
+#include "text/TavLocalizer.h"
 #include "ui/CoinText.h"
 #include "ui/UIBonus.h"
 #include "ui/UIGiveCoinHandler.h"
@@ -140,10 +142,11 @@ TEST_F(EndPages, LevelStartShowsTheLevelNumberAndTheProgressTowardTheNextTool) {
         float fill;
         const char* percentage;
     };
-    const Case cases[] = {{0, "天 1", 0, "0%"},
-                          {1, "天 2", 0.125f, "12%"},
-                          {3, "天 4", 0.375f, "38%"},
-                          {4, "天 5", 0.5f, "50%"}};
+    const Case cases[] = {{0, "Day 1", 0, "0%"},
+                          {1, "Day 2", 0.125f, "12%"},
+                          {3, "Day 4", 0.375f, "38%"},
+                          {4, "Day 5", 0.5f, "50%"}};
+    theLocalizer::I()->AddText(LocalizerTags::DAY_FORMAT, "Day {0}");  // the day label is the table's format
     for (const Case& c : cases) {
         SCOPED_TRACE(c.levelsWon);
         SetUpWin(c.levelsWon);

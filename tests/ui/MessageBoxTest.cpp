@@ -3,6 +3,7 @@
 #include "services/TavRemoteCfgs.h"
 #include "support/EngineFixture.h"
 #include "support/RunProgram.h"
+#include "text/LocalizerTags.h"
 #include "text/TavLocalizer.h"
 #include "ui/RadiusRaycaster.h"
 #include "ui/UIHandler.h"
@@ -110,6 +111,42 @@ const engine::Vector2 PRIMARY = OnScreen({0, -130});
 const engine::Vector2 SECONDARY = OnScreen({-200, -310});
 const engine::Vector2 TERTIARY = OnScreen({200, -310});
 const engine::Vector2 MIDDLE = OnScreen({0, -310});
+
+// The back key is the way out of a box: the answer of its last button shown.
+TEST_F(MessageBox, TheBackKeyGivesTheAnswerOfTheLastButtonShown) {
+    struct Case {
+        MB primary, secondary, tertiary;
+        MB answer;
+    };
+    const Case cases[] = {
+        {MB::OK, MB::INVALID, MB::INVALID, MB::OK},
+        {MB::YES, MB::NO, MB::INVALID, MB::NO},
+        {MB::YES, MB::NO, MB::CANCEL, MB::CANCEL},
+        {MB::INVALID, MB::YES, MB::NO, MB::NO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(UITavMessageBox::AnswerName(c.answer)));
+        asker->answers.clear();
+        Ask(c.primary, c.secondary, c.tertiary);
+        pointer.PressBack();
+        Frames(2);
+        ASSERT_EQ(asker->answers.size(), 1u);
+        EXPECT_EQ(asker->answers[0].first, c.answer);
+        EXPECT_EQ(asker->answers[0].second, "id");
+        EXPECT_FALSE(box->IsEnabled());
+        Frames(30);
+    }
+    // The text popup's back key is its one button: it closes and opens the page it was given.
+    UITextPopupMenu* popup = UITextPopupMenu::Instance();
+    asker->Enable(false);
+    Frames(30);
+    popup->ShowText("Notice", "OK", asker);
+    Frames(20);
+    pointer.PressBack();
+    Frames(2);
+    EXPECT_FALSE(popup->IsEnabled());
+    EXPECT_TRUE(asker->IsEnabled());
+}
 
 TEST_F(MessageBox, ShowsTheButtonsItHasAnswersForAndCentresALoneLowerButton) {
     ASSERT_NE(box, nullptr);
@@ -222,7 +259,9 @@ TEST_F(MessageBox, TheTextPopupIsModalAndOpensTheNextPageWhenConfirmed) {
     popup->ShowCrownRule(nullptr);
     Frames(20);
     EXPECT_EQ(popup->m_popupText->GetText(), "");
-    EXPECT_EQ(popup->m_buttonText->GetText(), UITextPopupMenu::CROWN_RULE_BUTTON_TEXT);
+    EXPECT_EQ(popup->m_buttonText->GetText(), theLocalizer::I()->GetText(LocalizerTags::GET_IT));
+    EXPECT_FALSE(popup->m_buttonText->GetText().value_or("").empty())
+        << "the crown rule's caption is in the table";
     EXPECT_TRUE(popup->m_crownRule->ActiveSelf());
     EXPECT_FALSE(asker->m_raycaster->IsEnabled()) << "nothing behind the popup takes touches";
 }
@@ -282,6 +321,7 @@ public:
         m_engine.RunFrames(3, testsupport::FRAME);
         return opened;
     }
+    void Frames(int n) { m_engine.RunFrames(n, testsupport::FRAME); }
     // Openings until the prompt opens, or 0 when it stays closed for limit openings.
     int OpeningsUntilShown(int limit = 20) {
         for (int n = 1; n <= limit; ++n) {
@@ -324,12 +364,15 @@ TEST_F(RatePopup, TheSecondOpeningAsksWhetherThePlayerLikesTheGameWithTheClockSt
     ASSERT_NE(run.popup, nullptr);
     EXPECT_FALSE(run.Open());
     EXPECT_EQ(engine::Time::TimeScale(), 1);
+    theLocalizer::I()->AddText(LocalizerTags::DO_YOU_LIKE, "Do you like {0}?");  // the question's format
     EXPECT_TRUE(run.Open());
     EXPECT_TRUE(run.Asks());
     EXPECT_EQ(engine::Time::TimeScale(), 0) << "the game stops while the prompt is open";
-    EXPECT_FLOAT_EQ(run.popup->m_canvasGroup->Alpha(), 1) << "and the prompt shows all the same";
+    EXPECT_GT(run.popup->m_canvasGroup->Alpha(), 0) << "and the prompt fades in all the same";
+    run.Frames(30);
+    EXPECT_GT(run.popup->m_canvasGroup->Alpha(), 0.95f) << "on real time";
     EXPECT_EQ(engine::Prefs::GetInt(UITavRatePopup::TAV_GAME_LIKE), 1);
-    EXPECT_EQ(run.popup->m_rateText->GetText(), "你喜欢 Snubble ?");
+    EXPECT_EQ(run.popup->m_rateText->GetText(), "Do you like Snubble?") << "the table's question";
 
     run.TapYes();
     EXPECT_TRUE(run.Closed());

@@ -238,6 +238,35 @@ TEST_F(PageStack, TheBackKeyCountsOnlyOnceThePageIsAlmostShown) {
     EXPECT_FALSE(silent->IsModalUI());
 }
 
+// Several pages may be enabled at once (a popup over a page); one press of the back key is one step back,
+// heard by the front page alone. A page in front that never takes touches lets it through to the next.
+TEST_F(PageStack, OnlyTheFrontPageHearsTheBackKey) {
+    handler->Enable(typeid(PageA), true);
+    handler->Enable(typeid(ModalPage), true);
+    Frames(40);
+    ASSERT_EQ(handler->ActivedMenus().front(), modal);
+    pointer.PressBack();
+    Frames(1);
+    EXPECT_EQ(modal->backPresses, 1);
+    EXPECT_EQ(a->backPresses, 0) << "the page behind the popup does not step back as well";
+
+    auto* silent = handler->GetMenu<SilentPage>();
+    handler->Enable(typeid(SilentPage), true);
+    Frames(40);
+    ASSERT_EQ(handler->ActivedMenus().front(), silent);
+    EXPECT_EQ(handler->BackKeyPage(), modal);
+    pointer.PressBack();
+    Frames(1);
+    EXPECT_EQ(silent->backPresses, 0);
+    EXPECT_EQ(modal->backPresses, 2) << "the silent page in front lets the key through";
+
+    handler->Enable(typeid(ModalPage), false);
+    Frames(40);
+    pointer.PressBack();
+    Frames(1);
+    EXPECT_EQ(a->backPresses, 1) << "with the popup gone the page hears it";
+}
+
 TEST_F(PageStack, ClicksActWithTheSoundOffButOnlySoundWhenItIsOn) {
     engine::SilentAudioBackend& audio = engine::Audio::BuiltInSilent();
     engine::Audio::SetBackend(nullptr);

@@ -3,6 +3,8 @@
 #include "scenes/EndPagesBuild.h"
 #include "support/EngineFixture.h"
 #include "support/RunProgram.h"
+#include "text/LocalizerTags.h"
+#include "text/TavLocalizer.h"
 #include "ui/UITournamentProgressNew.h"
 
 #include <engine/core/SceneObject.h>
@@ -214,8 +216,11 @@ TEST_F(TournamentMap, TheLastWonRoundOfAMapLeavesNoCurrentNode) {
     EXPECT_GT(map->GetAmount(), 0.95f);
 }
 
-TEST_F(TournamentMap, TheMapNameCountsMapsFromOne) {
+TEST_F(TournamentMap, TheMapNameIsTheLanguagesMapFormatCountingMapsFromOne) {
     UserData::SetLastMapID(2);
+    theLocalizer::I()->AddText(LocalizerTags::MAP_FORMAT, "Stage {0}");
+    EXPECT_EQ(UITournamentProgressNew::GetMapName(), "Stage 3");
+    theLocalizer::I()->AddText(LocalizerTags::MAP_FORMAT, "关卡 {0}");
     EXPECT_EQ(UITournamentProgressNew::GetMapName(), "关卡 3");
 }
 

@@ -108,6 +108,20 @@ TEST_F(UnlockPages, ATapClosesTheUnlockPageOnlyOnceTheHintShows) {
     }
 }
 
+TEST_F(UnlockPages, TheBackKeyClosesTheUnlockPageAsATapDoes) {
+    show->ShowUnlock(Tool::Vacuum);
+    Frames(30);
+    pointer.PressBack();
+    Frames(1);
+    EXPECT_TRUE(show->IsEnabled()) << "too early: the hint is not showing yet";
+    RunUntilPageTime(show, UIShowUnlockTool::HINT_DELAY + 0.02f);
+    ASSERT_TRUE(show->m_tapToContinueText->ActiveSelf());
+    pointer.PressBack();
+    Frames(1);
+    EXPECT_FALSE(show->IsEnabled());
+    EXPECT_FALSE(show->Object().ActiveSelf());
+}
+
 TEST_F(UnlockPages, TheToolBobsAlongDepthOnly) {
     show->ShowUnlock(Tool::Strips);
     Frames(1);
