@@ -25,7 +25,7 @@ constexpr int KIND_STRING = 1;
 // Another program holding the file briefly (a backup, the maintenance tool) must not fail a write; a
 // write waits this long for it, twice, before it counts as failed.
 constexpr int WRITE_BUSY_TIMEOUT_MS = 1000;
-constexpr int OPEN_RETRY_SLEEP_MS = 50;
+constexpr int OPEN_RETRY_SLEEP_MS = 20;  // how often a wait for a lock looks again
 
 #define SNUBBLE_PREFS_COLUMNS \
     "prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER, svalue TEXT) WITHOUT ROWID"
@@ -402,6 +402,16 @@ std::optional<Problem> EmptyBesideLog(const std::filesystem::path& file) {
     return Damaged("the file is empty but its write-ahead log holds " + std::to_string(SizeOf(wal)) + " bytes");
 }
 
+// SQLite's wait for a lock while a store opens: short sleeps up to the options' lock wait, ended early when
+// the caller gives up.
+int OpenBusyWait(void* context, int calls) {
+    const auto& options = *static_cast<const PreferenceStore::OpenOptions*>(context);
+    if (options.giveUp && options.giveUp()) return 0;
+    if (calls * OPEN_RETRY_SLEEP_MS >= options.lockWaitMs) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(OPEN_RETRY_SLEEP_MS));
+    return 1;
+}
+
 }  // namespace
 
 PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& file, const OpenOptions& options) {
@@ -424,8 +434,9 @@ PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& f
             problem = impl->db ? SqliteProblem(impl->db, rc) : Problem{OpenStatus::Unwritable, "out of memory"};
             return nullptr;
         }
-        // Opening waits out another program's lock; a write later waits less, as a frame is waiting.
-        sqlite3_busy_timeout(impl->db, std::max(options.lockWaitMs, 0));
+        // Opening waits out another program's lock, unless the caller gives up (the player quit meanwhile);
+        // a write later waits less, as a frame is waiting.
+        sqlite3_busy_handler(impl->db, &OpenBusyWait, const_cast<OpenOptions*>(&options));
         std::optional<Problem> found = CheckAndSetUp(impl->db, options.readOnly);
         std::string prepareError;
         if (!found && !impl->Prepare(prepareError)) found = Problem{OpenStatus::Unwritable, prepareError};
@@ -445,7 +456,8 @@ PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& f
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.lockWaitMs);
         for (;;) {
             std::unique_ptr<Impl> impl = attempt(problem);
-            if (impl || problem.status != OpenStatus::Busy || std::chrono::steady_clock::now() >= deadline)
+            if (impl || problem.status != OpenStatus::Busy || std::chrono::steady_clock::now() >= deadline ||
+                (options.giveUp && options.giveUp()))
                 return impl;
             std::this_thread::sleep_for(std::chrono::milliseconds(OPEN_RETRY_SLEEP_MS));
         }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ public:
         bool moveAsideDamaged = true;  // a damaged file is moved aside and replaced; otherwise only reported
         bool readOnly = false;         // inspect without writing anything (no journal change, no table)
         int lockWaitMs = 5000;         // how long another program may hold the file before Open gives up
+        std::function<bool()> giveUp;  // asked while waiting for a lock: true ends the wait at once
         std::string vfs;               // the SQLite file layer to use by name; empty for the system's own
     };
 

@@ -128,7 +128,10 @@ int RunGame(const GameOptions& options) {
 
     // The store is opened before anything else runs, so its file exists after any run. A store that is
     // busy or on a full or read-only disk stops the game as it is: playing on would lose the progress.
-    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(prepared.path / "prefs.db");
+    engine::PreferenceStore::OpenOptions storeOptions;
+    storeOptions.giveUp = [] { return StopSignals::Requested(); };  // a stop while another program holds it
+    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(prepared.path / "prefs.db", storeOptions);
+    if (StopSignals::Requested()) return StopSignals::ExitStatus();
     if (!opened.store) {
         std::fprintf(stderr, "snubble: cannot open the saved progress in '%s': %s; nothing was changed\n",
                      prepared.path.string().c_str(), opened.error.c_str());

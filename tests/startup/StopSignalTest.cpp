@@ -3,7 +3,10 @@
 
 #include "support/RunProgram.h"
 
+#include <engine/storage/PreferenceStore.h>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,4 +176,28 @@ TEST(SnubbleProgram, SigintAndSigtermStopTheGameSoonAtAnyMomentWithTheShellsStat
             EXPECT_EQ(game.Output(), "");
         }
     }
+}
+
+// While another program holds the store, the game waits for it a few seconds; a stop ends that wait at once
+// and leaves the store as it was.
+TEST(SnubbleProgram, AStopEndsTheWaitForAStoreHeldByAnotherProgram) {
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir.Path() / "prefs.db";
+    engine::PreferenceStore::Open(file).store->SetInt("LAST_LEVEL", 29);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM prefs;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    RunningGame game({"--headless", "--frames", "5", "--data-dir", dir.Path().string()});
+    ASSERT_TRUE(game.Started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it is waiting for the lock by now
+    const auto sent = std::chrono::steady_clock::now();
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.WaitForExit(STOP_WAIT), 128 + SIGTERM) << game.Output();
+    // The store's own wait is five seconds; the stop must not sit it out.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(4)) << game.Output();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(engine::PreferenceStore::Open(file).store->GetInt("LAST_LEVEL"), 29);
 }
