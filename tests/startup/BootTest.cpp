@@ -3,9 +3,9 @@
 #include "data/TavMusicSave.h"
 #include "gameplay/LevelLoader.h"
 #include "scenes/BootScene.h"
-#include "scenes/GameInterface.h"
 #include "scenes/IngameScene.h"
 #include "startup/GameApp.h"
+#include "startup/GameEvents.h"
 #include "startup/LoadingGame.h"
 #include "startup/SplashGoneDetector.h"
 #include "startup/TavFirstLoader.h"
@@ -43,17 +43,17 @@ protected:
         engine::Screen::SetSize(540, 960);
         m_store = engine::PreferenceStore::Open(m_folder.Path() / "prefs.db").store;
         engine::Prefs::Install(m_store.get());
-        RegisterGameScenes();
+        RegisterGameScenes(m_events);
         LoadingGame::IsGameLoaded = false;
     }
     ~BootTest() override {
-        DisconnectGameInterface();
         engine::Log::SetMinLevel(engine::LogLevel::Debug);
         engine::Prefs::Install(nullptr);
         LoadingGame::IsGameLoaded = false;
     }
 
     testsupport::TempDir m_folder;
+    GameEvents m_events;  // what the game's scenes publish, for this test's run
     std::unique_ptr<engine::PreferenceStore> m_store;
 };
 
@@ -96,7 +96,7 @@ TEST_F(BootTest, EnteringTheLoadingSceneAgainMakesNoSecondInterfaceRoot) {
 TEST_F(BootTest, TheGameIconComesFromTheLiveLoaderOnly) {
     EXPECT_EQ(TavGameLoader::GameIcon(), nullptr);
     engine::SceneObject* loaderObj = engine::CreateObject("Loader");
-    auto* loader = loaderObj->AddComponent<TavGameLoader>();
+    auto* loader = loaderObj->AddComponent<TavGameLoader>(m_events.services);
     loader->m_gameIcon = engine::Sprite::CreateBlank("Icon", {64, 64});
     Frames(1);
     EXPECT_EQ(TavGameLoader::GameIcon(), loader->m_gameIcon);
