@@ -36,6 +36,6 @@ struct LevelEvents {
     engine::Signal<const LevelStarted&> setUp;    // before play: the win page takes the next tool, home shows
     engine::Signal<const LevelStarted&> started;  // play starts: the pages step aside
     engine::Signal<const TaskChanged&> taskChanged;
-    engine::Signal<const LevelEnded&> ended;        // win or lose, with the ids the services log
+    engine::Signal<const LevelEnded&> ended;       // win or lose, with the ids the services log
     engine::Signal<const EndPageDue&> endPageDue;  // HUD_OFF_TIME after a loss, WIN_PAGE_TIME after a win
 };

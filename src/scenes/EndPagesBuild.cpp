@@ -321,9 +321,8 @@ void BuildBonusPage(engine::Transform* root) {
 }
 
 void ConnectWinToUnlockPage(UIWinNew& win, UIShowUnlockTool& unlock, const UIHandler& handler) {
-    engine::Listen(unlock.Object(), win.m_unlockFlow.unlockDue, [&unlock](ToolEntity::Tool tool) {
-        unlock.ShowUnlock(tool);
-    });
+    engine::Listen(unlock.Object(), win.m_unlockFlow.unlockDue,
+                   [&unlock](ToolEntity::Tool tool) { unlock.ShowUnlock(tool); });
     engine::Listen(unlock.Object(), win.m_unlockFlow.isUnlockPageEnabled, [&handler](bool& enabled) {
         enabled = handler.IsMenuEnabled(std::type_index(typeid(UIShowUnlockTool)));
     });

@@ -36,7 +36,9 @@ protected:
     void OnDestroy() override { engine::RichLabel::SetSharedSprites({}); }
 };
 
-template <class T> T& PageOf(const engine::SceneObject& root) { return *root.GetComponentInChildren<T>(true); }
+template <class T> T& PageOf(const engine::SceneObject& root) {
+    return *root.GetComponentInChildren<T>(true);
+}
 
 // The level's events reach the page stack, the win page and the rating prompt. Each connection is kept
 // by the object that listens, so a page that is gone hears nothing.
@@ -73,9 +75,8 @@ void ConnectPagesToAds(engine::SceneObject& root, OrvGameManager& videos) {
     UIBonus& bonus = PageOf<UIBonus>(root);
     UITextPopupMenu& popup = PageOf<UITextPopupMenu>(root);
     engine::SceneObject& services = videos.Object();
-    engine::Listen(services, bonus.m_ads.isRewardedVideoLoaded, [](bool& loaded) {
-        loaded = Tav::TavAdsHandler::Instance()->IsRewardBasedVideoLoaded();
-    });
+    engine::Listen(services, bonus.m_ads.isRewardedVideoLoaded,
+                   [](bool& loaded) { loaded = Tav::TavAdsHandler::Instance()->IsRewardBasedVideoLoaded(); });
     engine::Listen(services, bonus.m_ads.showVideoAds, [&videos](UIBonus::VideoRequest& request) {
         request.started = videos.ShowVideoAds(request.place, request.extraData, request.callback);
     });
@@ -114,7 +115,8 @@ engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr ga
     Tav::TavAudioManager::HookSoundSwitch();
 
     // Every listener of the interface, connected here once for the whole run.
-    ConnectWinToUnlockPage(PageOf<UIWinNew>(*root), PageOf<UIShowUnlockTool>(*root), *root->GetComponent<UIHandler>());
+    ConnectWinToUnlockPage(PageOf<UIWinNew>(*root), PageOf<UIShowUnlockTool>(*root),
+                           *root->GetComponent<UIHandler>());
     ConnectLevelToPages(*root, level);
     ConnectPagesToAds(*root, *videos);
     return root;

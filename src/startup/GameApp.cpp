@@ -115,8 +115,9 @@ void RegisterGameScenes(GameEvents& events) {
     engine::SceneManager::Register(FIRST_SCENE, BuildBootScene);
     engine::SceneManager::Register(LOADING_SCENE_NAME,
                                    [&events](engine::Scene& scene) { BuildLoadingScene(scene, events); });
-    engine::SceneManager::Register(LevelLoader::INGAME_SCENE,
-                                   [&events](engine::Scene& scene) { BuildIngameScene(scene, events.level); });
+    engine::SceneManager::Register(LevelLoader::INGAME_SCENE, [&events](engine::Scene& scene) {
+        BuildIngameScene(scene, events.level);
+    });
 }
 
 int RunGame(const GameOptions& options) {

@@ -39,7 +39,7 @@ public:
     bool m_rateShown = false;                         // mirror of TAV_GAME_RATED
     engine::Ref<engine::SceneObject> m_doYouLikeBar;  // the question bar
     engine::Ref<engine::SceneObject> m_rateBar;       // the rating bar
-    engine::SpritePtr m_gameIcon;  // the loader's game icon for both bars, set by the builder; none: as authored
+    engine::SpritePtr m_gameIcon;                     // the game's icon for both bars; none: as authored
 
 protected:
     void Awake() override;             // publishes the page, then its creation steps

@@ -34,8 +34,8 @@ public:
     // The hand-over to the unlock page, which the interface's builder connects; unconnected, the page
     // goes on as if there were no unlock page.
     struct UnlockFlow {
-        engine::Signal<ToolEntity::Tool> unlockDue;  // a tool was completed: UIShowUnlockTool.ShowUnlock(tool)
-        engine::Signal<bool&> isUnlockPageEnabled;   // asked while waiting: set it when the unlock page shows
+        engine::Signal<ToolEntity::Tool> unlockDue;  // a tool is complete: UIShowUnlockTool.ShowUnlock(tool)
+        engine::Signal<bool&> isUnlockPageEnabled;   // asked while waiting: set when the unlock page shows
     };
 
     static inline UIWinNew* I = nullptr;  // the live win page; null when none

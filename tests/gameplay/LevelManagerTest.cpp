@@ -201,14 +201,15 @@ protected:
         // Every event of the level, as the listeners would hear it.
         m_heard.push_back(m_events.setUp.Connect(
             [this](const LevelStarted& e) { m_calls.push_back("setUp " + std::to_string(e.levelNumber)); }));
-        m_heard.push_back(m_events.started.Connect(
-            [this](const LevelStarted& e) { m_calls.push_back("started " + std::to_string(e.levelNumber)); }));
+        m_heard.push_back(m_events.started.Connect([this](const LevelStarted& e) {
+            m_calls.push_back("started " + std::to_string(e.levelNumber));
+        }));
         m_heard.push_back(m_events.taskChanged.Connect([this](const TaskChanged& e) {
             m_calls.push_back("task " + std::to_string(static_cast<int>(e.tool)));
         }));
         m_heard.push_back(m_events.ended.Connect([this](const LevelEnded& e) {
-            m_calls.push_back(std::string("ended ") + (e.isWin ? "won " : "lost ") + e.levelID + " / " + e.fbLevelID +
-                              (e.saved ? " saved" : ""));
+            m_calls.push_back(std::string("ended ") + (e.isWin ? "won " : "lost ") + e.levelID + " / " +
+                              e.fbLevelID + (e.saved ? " saved" : ""));
         }));
         m_heard.push_back(m_events.endPageDue.Connect(
             [this](const EndPageDue& e) { m_calls.push_back(e.isWin ? "winPage" : "lose"); }));

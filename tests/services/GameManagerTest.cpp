@@ -23,9 +23,10 @@ class GameManagerTest : public adstest::AdsTest {
 protected:
     GameManagerTest() {
         manager = engine::CreateObject("GameManager")->AddComponent<OrvGameManager>();
-        m_notices = manager->m_noVideoNotice.Connect([this](const std::string& text, const std::string& button) {
-            notices.emplace_back(text, button);
-        });
+        m_notices =
+            manager->m_noVideoNotice.Connect([this](const std::string& text, const std::string& button) {
+                notices.emplace_back(text, button);
+            });
     }
 
     // An adapter with a video ready, in place before the handler's first frame.

@@ -3,8 +3,8 @@
 #include "data/UserData.h"
 #include "startup/GameApp.h"
 #include "startup/GameEvents.h"
-#include "support/FaultyVfs.h"
 #include "support/EngineFixture.h"
+#include "support/FaultyVfs.h"
 #include "support/RunProgram.h"
 
 #include <engine/core/Engine.h>

@@ -21,6 +21,7 @@
 #include <engine/core/Log.h>
 #include <engine/core/Scene.h>
 #include <engine/core/SceneObject.h>
+#include <engine/core/Signal.h>
 #include <engine/render/Texture.h>
 #include <engine/storage/PreferenceStore.h>
 
@@ -91,6 +92,34 @@ TEST_F(BootTest, EnteringTheLoadingSceneAgainMakesNoSecondInterfaceRoot) {
     Frames(2);
     EXPECT_EQ(UIHandler::I(), first);
     EXPECT_EQ(engine::FindObjectsOfType<UIHandler>(true).size(), 1u);
+}
+
+TEST_F(BootTest, TheLoaderStartsTheServicesInTheirOrderTheFirstThreeBeforeTheInterfaceExists) {
+    std::vector<std::string> steps;
+    std::vector<engine::Connection> heard;
+    const auto record = [&](engine::Signal<>& step, const char* name) {
+        heard.push_back(step.Connect(
+            [&steps, name] { steps.push_back(name + std::string(UIHandler::I() ? " +" : " -")); }));
+    };
+    TavGameLoader::Services& services = m_events.services;
+    record(services.facebookInit, "facebook");
+    record(services.crossPromotionInit, "crossPromotion");
+    record(services.nativeShareInit, "nativeShare");
+    record(services.appsFlyerInit, "appsFlyer");
+    record(services.flurryInit, "flurry");
+    const std::vector<std::string> once = {"facebook -", "crossPromotion -", "nativeShare -", "appsFlyer +",
+                                           "flurry +"};
+    engine::SceneManager::LoadScene(LOADING_SCENE_NAME);
+    Frames(2);
+    EXPECT_EQ(steps, once);
+    // Entered again, the loader starts every service again (each keeps to one instance); the interface
+    // stays the one made the first time.
+    Frames(60);
+    steps.clear();
+    engine::SceneManager::LoadScene(LOADING_SCENE_NAME);
+    Frames(2);
+    EXPECT_EQ(steps, (std::vector<std::string>{"facebook +", "crossPromotion +", "nativeShare +",
+                                               "appsFlyer +", "flurry +"}));
 }
 
 TEST_F(BootTest, TheGameIconComesFromTheLiveLoaderOnly) {

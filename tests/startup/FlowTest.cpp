@@ -12,9 +12,9 @@
 #include "support/EngineFixture.h"
 #include "support/IngameFixture.h"
 #include "support/RunProgram.h"
+#include "text/TavLocalizer.h"
 #include "ui/UIHandler.h"
 #include "ui/UIResultPages.h"
-#include "text/TavLocalizer.h"
 #include "ui/UITavMessageBox.h"
 #include "ui/UITavRatePopup.h"
 

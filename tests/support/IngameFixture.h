@@ -40,7 +40,8 @@ protected:
         engine::Haptics::SetBackend(&m_haptics);
         engine::Haptics::ResetCounts();
         engine::Random::Seed(1);
-        m_winPageDue = m_events.endPageDue.Connect([this](const EndPageDue& due) { m_winPages += due.isWin; });
+        m_winPageDue =
+            m_events.endPageDue.Connect([this](const EndPageDue& due) { m_winPages += due.isWin; });
         engine::SceneManager::Register(LevelLoader::INGAME_SCENE,
                                        [this](engine::Scene& scene) { BuildIngameScene(scene, m_events); });
         engine::SceneManager::LoadScene(LevelLoader::INGAME_SCENE);
