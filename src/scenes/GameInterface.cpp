@@ -2,7 +2,7 @@
 
 #include "art/InterfaceArt.h"
 #include "audio/TavAudioManager.h"
-#include "gameplay/LevelManager.h"
+#include "gameplay/LevelEvents.h"
 #include "scenes/EndPagesBuild.h"
 #include "scenes/HomePagesBuild.h"
 #include "scenes/InterfaceBuild.h"

@@ -3,13 +3,12 @@
 // in-play overlay, the fade and the text popups; and the loading screen of the loading scene. The one
 // place where the pages, the ad facade and the level's events are connected.
 
-#include "gameplay/LevelEvents.h"
-
 #include <engine/ui/Sprite.h>
 
 namespace engine {
 class SceneObject;
 }
+struct LevelEvents;
 
 // The interface root with every page, survives scene loads; its pages hear every level published into
 // level, for as long as they live. gameIcon goes on the rating prompt (none: the icon it was built with).

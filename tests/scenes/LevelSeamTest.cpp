@@ -27,7 +27,6 @@
 #include <engine/core/Signal.h>
 #include <engine/device/Haptics.h>
 #include <engine/storage/PreferenceStore.h>
-#include <engine/ui/Button.h>
 #include <engine/ui/RectTransform.h>
 #include <engine/ui/RichLabel.h>
 
