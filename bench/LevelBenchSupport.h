@@ -12,6 +12,7 @@
 #include "gameplay/ToolMoveHelper.h"
 #include "scenes/IngameScene.h"
 #include "startup/GameApp.h"
+#include "startup/GameEvents.h"
 #include "tasks/AcneEntity.h"
 #include "tasks/ThinPinTool.h"
 
@@ -126,9 +127,7 @@ public:
         UserData::Init();
         engine::Resources::SetRoot(SNUBBLE_RESOURCE_DIR);
         engine::Random::Seed(seed);
-        RegisterGameScenes();
-        if (!engine::SceneManager::IsRegistered(LevelLoader::INGAME_SCENE))
-            engine::SceneManager::Register(LevelLoader::INGAME_SCENE, BuildIngameScene);
+        RegisterGameScenes(m_events);
         if (!engine::SceneManager::LoadScene(LevelLoader::INGAME_SCENE))
             return "the level scene cannot be loaded";
         for (int frame = 0; frame < MAX_SETTLE_FRAMES && !ToolInPlay(); ++frame)
@@ -267,6 +266,7 @@ private:
     }
 
     ScratchStore m_store;  // outlives the engine, whose objects may still write to it
+    GameEvents m_events;   // what the scenes publish; outlives the engine too
     Finger m_finger;
     engine::Engine m_engine;
     int m_levelsWon = 0;

@@ -3,6 +3,7 @@
 // no GL context can be made.
 
 #include "LevelBenchSupport.h"
+#include "gameplay/LevelEvents.h"
 #include "gameplay/LevelLoader.h"
 #include "scenes/IngameScene.h"
 
@@ -28,6 +29,7 @@ void BM_RenderedLevelFrame(benchmark::State& state) {
     }
     {
         bench::ScratchStore store;
+        LevelEvents events;  // the level publishes into it; nothing listens
         engine::Engine engine;
         engine::Screen::SetSize(opened.window->DrawableWidth(), opened.window->DrawableHeight());
         engine::GLRenderer renderer(engine);
@@ -35,7 +37,8 @@ void BM_RenderedLevelFrame(benchmark::State& state) {
             state.SkipWithError("the renderer's shaders did not build");
             return;
         }
-        engine::SceneManager::Register(LevelLoader::INGAME_SCENE, BuildIngameScene);
+        engine::SceneManager::Register(LevelLoader::INGAME_SCENE,
+                                       [&events](engine::Scene& scene) { BuildIngameScene(scene, events); });
         engine::SceneManager::LoadScene(LevelLoader::INGAME_SCENE);
         engine.RunFrames(30, 1.0f / 60.0f);  // play has started and the tool is in
         for (auto _ : state) {

@@ -54,13 +54,10 @@ void LevelManager::Start() {
     }
     if (HandTUTHandler* hand = m_tutHandler.Get()) hand->Hide();
     if (ToolEntity* tool = CurrentTool(m_toolHandler)) tool->DisableTool(0);
-    if (s_hooks.winSetUp) s_hooks.winSetUp();
+    const LevelStarted level{UserData::GetLastLevel() + 1};
     if (engine::RichLabel* day = m_dayText.Get())
-        day->SetText(
-            Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DAY_FORMAT), UserData::GetLastLevel() + 1));
-
-    if (s_hooks.hideAllMenus) s_hooks.hideAllMenus();
-    if (s_hooks.gotoMenu) s_hooks.gotoMenu(Menu::Home);
+        day->SetText(Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DAY_FORMAT), level.levelNumber));
+    m_events.setUp.Emit(level);
     StartGame();
 }
 
@@ -70,7 +67,7 @@ void LevelManager::StartGame() {
     m_stateTimer = 0;
     m_isGameStarted = true;
     if (LevelEntity* level = m_level.Get()) level->StartGame();
-    if (s_hooks.hideAllMenus) s_hooks.hideAllMenus();
+    m_events.started.Emit(LevelStarted{UserData::GetLastLevel() + 1});
     if (ToolEntity* tool = CurrentTool(m_toolHandler)) tool->ActiveTool();
     if (HandTUTHandler* hand = m_tutHandler.Get()) hand->ShowDragControl();
 }
@@ -122,17 +119,22 @@ void LevelManager::EndGame(bool isWin) {
     m_isGameFinished = true;
     m_isWin = isWin;
     m_isWinSaved = false;
+    LevelEnded ended;
+    ended.isWin = isWin;
     if (isWin) {
         const UserData::WinBooking booking = UserData::BookWin(Randomizer::GetLevelNumber(Randomizer::CURRENT));
         m_isWinSaved = booking.saved;
-        if (s_hooks.logLevel) s_hooks.logLevel(booking.levelId);
+        ended.saved = booking.saved;
+        ended.levelID = booking.levelId;
         if (CombineEffect* effect = m_winEffect.Get()) effect->Play();
         Tav::TavAudioManager::Play(Tav::SOUND_WIN, 1, 0, false);
     } else {
+        ended.levelID = UserData::GetFlurryLevelID();
         ShowDisappointment();
     }
     // On a win the id is read after the counters moved, so it carries the new level count.
-    if (s_hooks.logLevelEvent) s_hooks.logLevelEvent(UserData::GetFBLevelID(), isWin);
+    ended.fbLevelID = UserData::GetFBLevelID();
+    m_events.ended.Emit(ended);
     StartSequence(EndSequence());
 }
 
@@ -152,11 +154,11 @@ engine::Sequence LevelManager::EndSequence() {
     // otherwise keep pointing at a tool that is gone, over the end pages.
     if (HandTUTHandler* hand = m_tutHandler.Get()) hand->Hide();
     if (!m_isWin) {
-        if (s_hooks.gotoMenu) s_hooks.gotoMenu(Menu::Lose);
+        m_events.endPageDue.Emit(EndPageDue{false});
         co_return;
     }
     co_await engine::Seconds(WIN_PAGE_TIME - HUD_OFF_TIME);
-    if (s_hooks.winShowUnlockProgress) s_hooks.winShowUnlockProgress();
+    m_events.endPageDue.Emit(EndPageDue{true});
 }
 
 void LevelManager::OnTaskActivate(TaskEntity* taskEntity) {
@@ -164,6 +166,7 @@ void LevelManager::OnTaskActivate(TaskEntity* taskEntity) {
     if (MousePainter* painter = m_mousePainter.Get()) {
         painter->SetEnabled(taskEntity && taskEntity->m_type == ToolEntity::Tool::Strips);
     }
+    m_events.taskChanged.Emit(TaskChanged{taskEntity ? taskEntity->m_type : ToolEntity::Tool::None});
 }
 
 void LevelManager::ShowSwipeTUT() {

@@ -1,18 +1,17 @@
 #pragma once
 // The level controller: holds the scene's references, starts play on the first frame, runs every frame,
-// ends the level, books a win and runs the timed end sequence that leads to the end-of-level pages. It also
+// ends the level, books a win and runs the timed end sequence that leads to the end-of-level pages. What
+// happens it publishes through the level events it was made with; it does not know who listens. It also
 // converts between world points and screen positions for the tasks and touch controls.
 
 #include "gameplay/CameraFollow.h"
 #include "gameplay/Head.h"
+#include "gameplay/LevelEvents.h"
 #include "gameplay/MousePainter.h"
 
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
 #include <engine/math/Math.h>
-
-#include <functional>
-#include <string>
 
 namespace engine {
 class RichLabel;
@@ -32,21 +31,6 @@ class LevelManager : public engine::Component {
 public:
     using CamOffset = CameraFollow::CamOffset;
 
-    // The pages the controller opens through the page stack.
-    enum class Menu { Home, Lose };
-
-    // Calls into the page stack, the win page, analytics and the social network. Those parts fill them in;
-    // an empty one does nothing.
-    struct Hooks {
-        std::function<void()> hideAllMenus;           // UIHandler.HideAllMenus()
-        std::function<void(Menu)> gotoMenu;           // UIHandler.GotoMenu(menu, false, false)
-        std::function<void()> winSetUp;               // UIWinNew.SetUp(): captures the unlock progress
-        std::function<void()> winShowUnlockProgress;  // UIWinNew.ShowUnlockProgress(): opens the win page
-        std::function<void(const std::string&)> logLevel;  // TavFlurry.LogLevel(levelID) of a won level
-        std::function<void(const std::string&, bool)>
-            logLevelEvent;  // FacebookHandler.LogLevelEvent(id, won)
-    };
-
     static constexpr float HUD_OFF_TIME = 0.5f;   // after the end: overlay and tool go, or the lose page
     static constexpr float CLEAN_TIME = 1.35f;    // after the end: the nose turns clean
     static constexpr float END_VIEW_TIME = 3;     // after the end: the camera leaves for the end view
@@ -57,9 +41,12 @@ public:
     static inline LevelManager* I = nullptr;  // the live controller; null when none
     static inline engine::Plane _plane;       // scratch plane of GetWorldPos
     static inline bool _replay = false;       // set by the lose page on replay; cleared when play starts
-    static inline Hooks s_hooks;              // calls into later parts; empty ones do nothing
 
+    // events: where this level publishes what happens; it outlives the controller (the program's record).
+    explicit LevelManager(LevelEvents& events) : m_events(events) {}
     ~LevelManager() override;
+
+    LevelEvents& Events() const { return m_events; }
 
     void StartGame();                             // starts play once
     void EndGame(bool isWin);                     // ends the level once; books a win
@@ -99,6 +86,8 @@ protected:
     void OnDestroy() override;  // clears I
 
 private:
+    LevelEvents& m_events;
+
     void UpdateEndGame();            // the end-of-level frame
     void ShowDisappointment();       // a lost level: the patient's face turns cross
     engine::Sequence EndSequence();  // the overlay, the tool and the end pages, timed from the end

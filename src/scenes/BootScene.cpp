@@ -4,6 +4,7 @@
 #include "gameplay/LevelLoader.h"
 #include "scenes/GameInterface.h"
 #include "scenes/InterfaceBuild.h"
+#include "startup/GameEvents.h"
 #include "startup/LoadingGame.h"
 #include "startup/SplashGoneDetector.h"
 #include "startup/TavFirstLoader.h"
@@ -30,12 +31,12 @@ void BuildBootScene(engine::Scene&) {
     engine::CreateObject("FirstLoader")->AddComponent<TavFirstLoader>();
 }
 
-void BuildLoadingScene(engine::Scene&) {
+void BuildLoadingScene(engine::Scene&, GameEvents& events) {
     MakeBlankCamera(LOADING_SCREEN_COLOR);
     engine::SceneObject* loaderObj = engine::CreateObject("GameLoader");
-    GameLoader* loader = loaderObj->AddComponent<GameLoader>();
-    loader->UIPrefab = [] { return BuildGameInterface(); };
+    GameLoader* loader = loaderObj->AddComponent<GameLoader>(events.services);
     loader->m_gameIcon = Art::GetSprite(Art::GAME_ICON);
+    loader->UIPrefab = [&events, loader] { return BuildGameInterface(events.level, loader->m_gameIcon); };
     loaderObj->AddComponent<SplashGoneDetector>();
     LoadingGame* loading = loaderObj->AddComponent<LoadingGame>();
     loading->m_nextScene = LevelLoader::INGAME_SCENE;

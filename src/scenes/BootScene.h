@@ -8,6 +8,7 @@
 namespace engine {
 class Scene;
 }
+struct GameEvents;
 
 inline constexpr const char* LOADING_SCENE_NAME = "LoadingScene";
 // Every start-up frame shows this colour, from the window's first picture to the loading screen's
@@ -15,4 +16,6 @@ inline constexpr const char* LOADING_SCENE_NAME = "LoadingScene";
 inline constexpr engine::Color LOADING_SCREEN_COLOR{0.72f, 0.86f, 0.93f, 1};
 
 void BuildBootScene(engine::Scene& scene);     // the first scene's loader and a blank screen
-void BuildLoadingScene(engine::Scene& scene);  // the game loader, the splash watch and the loading screen
+// The game loader, which emits the services' start-up steps into events and builds the interface
+// connected to its level events; the splash watch and the loading screen.
+void BuildLoadingScene(engine::Scene& scene, GameEvents& events);

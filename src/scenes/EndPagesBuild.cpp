@@ -18,6 +18,7 @@
 #include "ui/UIWinNew.h"
 
 #include <engine/core/Engine.h>
+#include <engine/core/Listener.h>
 #include <engine/core/SceneObject.h>
 #include <engine/ui/Button.h>
 #include <engine/ui/Image.h>
@@ -319,12 +320,10 @@ void BuildBonusPage(engine::Transform* root) {
     bonus->m_continueButton = continueButton->SelfRef();
 }
 
-void ConnectWinToUnlockPage() {
-    UIWinNew::s_hooks.showUnlock = [](ToolEntity::Tool tool) {
-        if (UIShowUnlockTool* page = UIShowUnlockTool::I()) page->ShowUnlock(tool);
-    };
-    UIWinNew::s_hooks.isUnlockPageEnabled = [] {
-        const UIHandler* handler = UIHandler::I();
-        return handler && handler->IsMenuEnabled(std::type_index(typeid(UIShowUnlockTool)));
-    };
+void ConnectWinToUnlockPage(UIWinNew& win, UIShowUnlockTool& unlock, const UIHandler& handler) {
+    engine::Listen(unlock.Object(), win.m_unlockFlow.unlockDue,
+                   [&unlock](ToolEntity::Tool tool) { unlock.ShowUnlock(tool); });
+    engine::Listen(unlock.Object(), win.m_unlockFlow.isUnlockPageEnabled, [&handler](bool& enabled) {
+        enabled = handler.IsMenuEnabled(std::type_index(typeid(UIShowUnlockTool)));
+    });
 }

@@ -7,7 +7,10 @@
 namespace engine {
 class Transform;
 }
+class UIHandler;
+class UIShowUnlockTool;
 class UITournamentProgressNew;
+class UIWinNew;
 
 void BuildWinNewPage(engine::Transform* root);    // UIWinNew: level number, meter toward the next tool
 void BuildWinPage(engine::Transform* root);       // UIWin: title, level map, "ContinueButton"
@@ -19,5 +22,6 @@ void BuildLosePage(engine::Transform* root);      // UILose: title, level map, "
 // node template, marker and next-map preview, sliding in whenever it becomes active.
 UITournamentProgressNew* BuildTournamentMap(engine::Transform* parent, engine::Vector2 pos);
 
-// Lets the win page hand over to the tool unlock page and wait for it to close.
-void ConnectWinToUnlockPage();
+// Lets the win page hand over to the tool unlock page and wait for it to close, for as long as the unlock
+// page lives; handler is the page stack that says whether the unlock page shows.
+void ConnectWinToUnlockPage(UIWinNew& win, UIShowUnlockTool& unlock, const UIHandler& handler);

@@ -2,25 +2,26 @@
 
 #include "art/InterfaceArt.h"
 #include "audio/TavAudioManager.h"
-#include "gameplay/LevelManager.h"
+#include "gameplay/LevelEvents.h"
 #include "scenes/EndPagesBuild.h"
 #include "scenes/HomePagesBuild.h"
 #include "scenes/InterfaceBuild.h"
 #include "services/OrvGameManager.h"
 #include "services/TavAdsHandler.h"
-#include "startup/TavGameLoader.h"
 #include "text/LocalizerTags.h"
 #include "text/TavLocalizer.h"
 #include "ui/UIBonus.h"
 #include "ui/UIHandler.h"
 #include "ui/UIHome.h"
 #include "ui/UIResultPages.h"
+#include "ui/UIShowUnlockTool.h"
 #include "ui/UITavMessageBox.h"
 #include "ui/UITavRatePopup.h"
 #include "ui/UITextPopupMenu.h"
 #include "ui/UIWinNew.h"
 
 #include <engine/core/Engine.h>
+#include <engine/core/Listener.h>
 #include <engine/core/SceneObject.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Image.h>
@@ -29,48 +30,65 @@
 
 namespace {
 
-// The level controller's calls into the pages; each finds its page when it is made, so a level played
-// without the interface (tests, tools) finds none and the call does nothing.
-void ConnectLevelToPages() {
-    LevelManager::Hooks& hooks = LevelManager::s_hooks;
-    hooks.hideAllMenus = [] {
-        if (UIHandler* handler = UIHandler::I()) handler->HideAllMenus();
-    };
-    hooks.gotoMenu = [](LevelManager::Menu menu) {
-        UIHandler* handler = UIHandler::I();
-        if (!handler) return;
-        if (menu == LevelManager::Menu::Home)
-            handler->GotoMenu<UIHome>(false, false);
-        else
-            handler->GotoMenu<UILose>(false, false);
-    };
-    hooks.winSetUp = [] {
-        if (UIWinNew* win = UIWinNew::I) win->SetUp();
-    };
-    hooks.winShowUnlockProgress = [] {
-        if (UIWinNew* win = UIWinNew::I) win->ShowUnlockProgress();
-        // The rating prompt asks after a win, when its counters say it is time; it opens in front.
-        UITavRatePopup::ShowRatePopup();
-    };
+// The coin sprite of every rich label goes with the interface that set it.
+class SharedSpritesKeeper : public engine::Component {
+protected:
+    void OnDestroy() override { engine::RichLabel::SetSharedSprites({}); }
+};
+
+template <class T> T& PageOf(const engine::SceneObject& root) {
+    return *root.GetComponentInChildren<T>(true);
 }
 
-void ConnectPagesToServices() {
-    UIBonus::s_hooks.isRewardedVideoLoaded = [] {
-        return Tav::TavAdsHandler::Instance()->IsRewardBasedVideoLoaded();
-    };
-    UIBonus::s_hooks.showVideoAds = [](int place, int extraData, std::function<void(bool)> callback) {
-        OrvGameManager* manager = OrvGameManager::I;
-        return manager && manager->ShowVideoAds(place, extraData, std::move(callback));
-    };
-    OrvGameManager::s_hooks.showText = [](const std::string& text, const std::string& button) {
-        if (UITextPopupMenu* popup = UITextPopupMenu::Instance()) popup->ShowText(text, button, nullptr);
-    };
-    UITavRatePopup::s_gameIcon = [] { return TavGameLoader::GameIcon(); };
+// The level's events reach the page stack, the win page and the rating prompt. Each connection is kept
+// by the object that listens, so a page that is gone hears nothing.
+void ConnectLevelToPages(engine::SceneObject& root, LevelEvents& level) {
+    UIHandler& handler = *root.GetComponent<UIHandler>();
+    UIWinNew& win = PageOf<UIWinNew>(root);
+    UITavRatePopup& rating = PageOf<UITavRatePopup>(root);
+
+    // At level start the win page captures the unlock progress before the win can move it; the page
+    // stack shows home, and every page steps aside once play starts.
+    engine::Listen(win.Object(), level.setUp, [&win](const LevelStarted&) { win.SetUp(); });
+    engine::Listen(root, level.setUp, [&handler](const LevelStarted&) {
+        handler.HideAllMenus();
+        handler.GotoMenu<UIHome>(false, false);
+    });
+    engine::Listen(root, level.started, [&handler](const LevelStarted&) { handler.HideAllMenus(); });
+
+    // The end pages: the lose page, or the win page with the rating prompt in front of it when its
+    // counters say it is time to ask.
+    engine::Listen(root, level.endPageDue, [&handler](const EndPageDue& due) {
+        if (!due.isWin) handler.GotoMenu<UILose>(false, false);
+    });
+    engine::Listen(win.Object(), level.endPageDue, [&win](const EndPageDue& due) {
+        if (due.isWin) win.ShowUnlockProgress();
+    });
+    engine::Listen(rating.Object(), level.endPageDue, [](const EndPageDue& due) {
+        if (due.isWin) UITavRatePopup::ShowRatePopup();
+    });
+}
+
+// The bonus page's rewarded video comes from the ad facade through the game's video manager, which tells
+// the player in the text popup when there is none.
+void ConnectPagesToAds(engine::SceneObject& root, OrvGameManager& videos) {
+    UIBonus& bonus = PageOf<UIBonus>(root);
+    UITextPopupMenu& popup = PageOf<UITextPopupMenu>(root);
+    engine::SceneObject& services = videos.Object();
+    engine::Listen(services, bonus.m_ads.isRewardedVideoLoaded,
+                   [](bool& loaded) { loaded = Tav::TavAdsHandler::Instance()->IsRewardBasedVideoLoaded(); });
+    engine::Listen(services, bonus.m_ads.showVideoAds, [&videos](UIBonus::VideoRequest& request) {
+        request.started = videos.ShowVideoAds(request.place, request.extraData, request.callback);
+    });
+    engine::Listen(popup.Object(), videos.m_noVideoNotice,
+                   [&popup](const std::string& text, const std::string& button) {
+                       popup.ShowText(text, button, nullptr);
+                   });
 }
 
 }  // namespace
 
-engine::SceneObject* BuildGameInterface() {
+engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr gameIcon) {
     // "<sprite=0>" in any label is the coin.
     engine::RichLabel::SetSharedSprites({Art::GetInlineSprite(Art::COIN_SPRITE_INDEX)});
     engine::SceneObject* root = InterfaceBuild::BuildInterfaceRoot({
@@ -88,24 +106,20 @@ engine::SceneObject* BuildGameInterface() {
         BuildRatePopupPage,
         BuildTextPopupPage,
     });
+    root->AddComponent<SharedSpritesKeeper>();
+    PageOf<UITavRatePopup>(*root).m_gameIcon = std::move(gameIcon);
     // The services that live as long as the interface: the named sounds and the rewarded-video manager.
     engine::SceneObject* services = engine::CreateObject("Services", &root->GetTransform());
     services->AddComponent<Tav::TavAudioManager>();
-    services->AddComponent<OrvGameManager>();
+    OrvGameManager* videos = services->AddComponent<OrvGameManager>();
     Tav::TavAudioManager::HookSoundSwitch();
-    ConnectWinToUnlockPage();
-    ConnectLevelToPages();
-    ConnectPagesToServices();
-    return root;
-}
 
-void DisconnectGameInterface() {
-    LevelManager::s_hooks = {};
-    UIBonus::s_hooks = {};
-    OrvGameManager::s_hooks = {};
-    UIWinNew::s_hooks = {};
-    UITavRatePopup::s_gameIcon = nullptr;
-    engine::RichLabel::SetSharedSprites({});
+    // Every listener of the interface, connected here once for the whole run.
+    ConnectWinToUnlockPage(PageOf<UIWinNew>(*root), PageOf<UIShowUnlockTool>(*root),
+                           *root->GetComponent<UIHandler>());
+    ConnectLevelToPages(*root, level);
+    ConnectPagesToAds(*root, *videos);
+    return root;
 }
 
 void BuildLoadingScreen() {

@@ -1,14 +1,18 @@
 #pragma once
 // The game's interface as one persistent root: every page of the game under the page registry, the
-// in-play overlay, the fade and the text popups; and the loading screen of the loading scene. It also
-// connects the level controller's calls to the pages.
+// in-play overlay, the fade and the text popups; and the loading screen of the loading scene. The one
+// place where the pages, the ad facade and the level's events are connected.
+
+#include <engine/ui/Sprite.h>
 
 namespace engine {
 class SceneObject;
 }
+struct LevelEvents;
 
-engine::SceneObject* BuildGameInterface();  // the interface root with every page; survives scene loads
-void BuildLoadingScreen();                  // the loading scene's own screen (not persistent)
-void DisconnectGameInterface();             // the level's and the services' calls into the pages, undone
+// The interface root with every page, survives scene loads; its pages hear every level published into
+// level, for as long as they live. gameIcon goes on the rating prompt (none: the icon it was built with).
+engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr gameIcon);
+void BuildLoadingScreen();  // the loading scene's own screen (not persistent)
 // Tells the player in a message box that progress cannot be saved; false when no box can show it.
 bool ShowSaveProblem();

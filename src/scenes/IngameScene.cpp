@@ -309,7 +309,7 @@ TweezersTool* MakeTweezersTool(engine::Transform* handler, float trackScale) {
 
 }  // namespace
 
-void BuildIngameScene(engine::Scene&) {
+void BuildIngameScene(engine::Scene&, LevelEvents& events) {
     engine::Layers::SetName(NOSE_LAYER, NOSE_LAYER_NAME);
     engine::Layers::SetName(FACE_LAYER, FACE_LAYER_NAME);
 
@@ -517,7 +517,7 @@ void BuildIngameScene(engine::Scene&) {
     LevelEntity* level = levelObj->AddComponent<LevelEntity>();
 
     engine::SceneObject* managerObj = Make("LevelManager");
-    LevelManager* manager = managerObj->AddComponent<LevelManager>();
+    LevelManager* manager = managerObj->AddComponent<LevelManager>(events);
     CharacterHandler* characterHandler = managerObj->AddComponent<CharacterHandler>();
     characterHandler->m_character = character->RefAs<CharacterEntity>();
     manager->m_level = level->RefAs<LevelEntity>();

@@ -6,6 +6,7 @@
 namespace engine {
 class Scene;
 }
+struct LevelEvents;
 
 inline constexpr int NOSE_LAYER = 8;                    // layer of the nose surface the pins' rays hit
 inline constexpr const char* NOSE_LAYER_NAME = "Nose";  // its registered name
@@ -15,4 +16,5 @@ inline constexpr float NOSE_RADIUS = 0.07f;             // the nose is a ball th
 inline constexpr const char* GIVE_UP_BUTTON = "GiveUpButton";  // the overlay's button that loses the level
 inline constexpr int NOSE_SPOTS = 9;                    // target positions on the nose: the middle and a ring
 
-void BuildIngameScene(engine::Scene& scene);  // builds every object of the level scene
+// Builds every object of the level scene; its level controller publishes into events.
+void BuildIngameScene(engine::Scene& scene, LevelEvents& events);

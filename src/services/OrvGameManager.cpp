@@ -25,7 +25,7 @@ std::string OrvGameManager::VideoPlaceName(int p) {
 bool OrvGameManager::ShowVideoAds(int p, int extraData, OnRewaredCallBack callBack) {
     if (p != -1) Tav::TavAdsHandler::RewardedVideoName = VideoPlaceName(p);
     const bool ok = TavGameManager::ShowVideoAds(p, extraData, std::move(callBack));
-    if (!ok && s_hooks.showText) s_hooks.showText(ADS_NOT_AVAILABLE_TEXT, OK_TEXT);
+    if (!ok) m_noVideoNotice.Emit(ADS_NOT_AVAILABLE_TEXT, OK_TEXT);
     return ok;
 }
 

@@ -5,8 +5,8 @@
 #include "services/TavGameManager.h"
 
 #include <engine/core/Ref.h>
+#include <engine/core/Signal.h>
 
-#include <functional>
 #include <string>
 
 class ResourcesManager;
@@ -15,17 +15,14 @@ class OrvGameManager : public Tav::TavGameManager {
 public:
     enum class VideoPlace { FreeSkin = 0, Earnedx3Coins = 1 };  // rewarded video placements
 
-    // Calls into the message popup page; an empty one does nothing.
-    struct Hooks {
-        std::function<void(const std::string& text, const std::string& button)>
-            showText;  // UITextPopupMenu.ShowText(text, button, none) when the popup page exists
-    };
-
     static constexpr const char* ADS_NOT_AVAILABLE_TEXT = "ADS NOT AVAILABLE!";  // notice without a video
     static constexpr const char* OK_TEXT = "OK";                                 // its button
 
     static inline OrvGameManager* I = nullptr;  // the live game manager; null when none
-    static inline Hooks s_hooks;                // calls into later parts
+
+    // The notice that no video is available, with its button's text: UITextPopupMenu.ShowText(text, button,
+    // none), connected by the interface's builder.
+    engine::Signal<const std::string&, const std::string&> m_noVideoNotice;
 
     // Names the placement, then starts the video; shows the notice when none is available.
     bool ShowVideoAds(int p, int extraData, OnRewaredCallBack callBack) override;

@@ -10,6 +10,7 @@
 #include "scenes/IngameScene.h"
 #include "services/TavAdsHandler.h"
 #include "startup/Autoplay.h"
+#include "startup/GameEvents.h"
 
 #include <engine/audio/AudioBackend.h>
 #include <engine/core/Engine.h>
@@ -110,10 +111,13 @@ private:
 
 }  // namespace
 
-void RegisterGameScenes() {
+void RegisterGameScenes(GameEvents& events) {
     engine::SceneManager::Register(FIRST_SCENE, BuildBootScene);
-    engine::SceneManager::Register(LOADING_SCENE_NAME, BuildLoadingScene);
-    engine::SceneManager::Register(LevelLoader::INGAME_SCENE, BuildIngameScene);
+    engine::SceneManager::Register(LOADING_SCENE_NAME,
+                                   [&events](engine::Scene& scene) { BuildLoadingScene(scene, events); });
+    engine::SceneManager::Register(LevelLoader::INGAME_SCENE, [&events](engine::Scene& scene) {
+        BuildIngameScene(scene, events.level);
+    });
 }
 
 int RunGame(const GameOptions& options) {
@@ -148,6 +152,7 @@ int RunGame(const GameOptions& options) {
     }
 
     int status = 0;
+    GameEvents events;  // what the scenes publish and the pages and services hear, for the whole run
     {
         // The window (and its GL context) outlives the engine and the renderer that draw into it.
         std::unique_ptr<engine::Window> window;
@@ -181,7 +186,7 @@ int RunGame(const GameOptions& options) {
             renderer = std::make_unique<engine::GLRenderer>(engine);
         }
         engine::Audio::Start(options.headless);
-        RegisterGameScenes();
+        RegisterGameScenes(events);
         engine::SceneManager::LoadScene(FIRST_SCENE);
 
         std::optional<Autoplay> bot;
@@ -257,7 +262,6 @@ int RunGame(const GameOptions& options) {
             status = bot->ExitStatus();
         }
         if (screenshotFailed && status == 0) status = 1;
-        DisconnectGameInterface();  // the pages they reach go with the engine
     }
     engine::Audio::Shutdown();
     engine::Haptics::Shutdown();  // lets go of a rumbling controller

@@ -9,12 +9,6 @@
 #include <engine/core/Log.h>
 #include <engine/core/Time.h>
 
-namespace {
-void Call(const std::function<void()>& hook) {
-    if (hook) hook();
-}
-}  // namespace
-
 engine::SpritePtr TavGameLoader::GameIcon() { return _i ? _i->m_gameIcon : nullptr; }
 
 void TavGameLoader::Awake() {
@@ -24,17 +18,17 @@ void TavGameLoader::Awake() {
     _i = this;
     TavMusicSave::Init();
     theLocalizer::Initialize();
-    Call(s_services.facebookInit);
-    Call(s_services.crossPromotionInit);
-    Call(s_services.nativeShareInit);
+    m_services.facebookInit.Emit();
+    m_services.crossPromotionInit.Emit();
+    m_services.nativeShareInit.Emit();
     Tav::TavAdsHandler::Initialize();
     // The interface root survives scene loads, so a second entry into this scene finds it and makes none.
     if (!UIHandler::I() && UIPrefab) UIPrefab();
 }
 
 void TavGameLoader::Start() {
-    Call(s_services.appsFlyerInit);
-    Call(s_services.flurryInit);
+    m_services.appsFlyerInit.Emit();
+    m_services.flurryInit.Emit();
     Tav::TavAdsHandler::Initialize();
 }
 

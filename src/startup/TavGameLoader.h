@@ -5,6 +5,7 @@
 // game's own loader, which also reads one finger only.
 
 #include <engine/core/Component.h>
+#include <engine/core/Signal.h>
 #include <engine/ui/Sprite.h>
 
 #include <functional>
@@ -17,18 +18,21 @@ class TavGameLoader : public engine::Component {
 public:
     static constexpr int TARGET_FRAME_RATE = 60;
 
-    // Start-ups of services the game does not have yet (social network, cross-promotion, native share,
-    // attribution and analytics); an empty one does nothing. Each keeps to one instance when called again.
-    struct ServiceHooks {
-        std::function<void()> facebookInit;        // FacebookHandler.Init()
-        std::function<void()> crossPromotionInit;  // the cross-promotion handler's instance
-        std::function<void()> nativeShareInit;     // TavNativeShare.Initialize()
-        std::function<void()> appsFlyerInit;       // TavAppsFlyer.Initialize()
-        std::function<void()> flurryInit;          // TavFlurry.Initialize()
+    // The services' start-up steps, emitted in this order (the first three while the loader is created,
+    // the last two when its scene starts); the services connect to them before the loading scene is built.
+    // Each service keeps to one instance when started again.
+    struct Services {
+        engine::Signal<> facebookInit;        // FacebookHandler.Init()
+        engine::Signal<> crossPromotionInit;  // the cross-promotion handler's instance
+        engine::Signal<> nativeShareInit;     // TavNativeShare.Initialize()
+        engine::Signal<> appsFlyerInit;       // TavAppsFlyer.Initialize()
+        engine::Signal<> flurryInit;          // TavFlurry.Initialize()
     };
 
     static inline TavGameLoader* _i = nullptr;  // the live loader, or none
-    static inline ServiceHooks s_services;      // filled in by the services as they come
+
+    // services: the start-up steps to emit; they outlive the loader (the program's record).
+    explicit TavGameLoader(Services& services) : m_services(services) {}
 
     static engine::SpritePtr GameIcon();  // the live loader's game icon, none without a live loader
 
@@ -39,9 +43,15 @@ protected:
     void Awake() override;      // the start-up steps, in order
     void Start() override;      // analytics, then the ads' start-up again
     void OnDestroy() override;  // no longer the live loader
+
+private:
+    Services& m_services;
 };
 
 class GameLoader : public TavGameLoader {
+public:
+    using TavGameLoader::TavGameLoader;
+
 protected:
     void Awake() override;  // one finger only, then the loader's start-up
 };

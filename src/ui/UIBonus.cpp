@@ -66,9 +66,8 @@ int YouEarnedText::MoreCoins(int n) {
     return extra;
 }
 
-bool YouEarnedText::OnClaimButtonClicked() {
-    const bool loaded = UIBonus::s_hooks.isRewardedVideoLoaded && UIBonus::s_hooks.isRewardedVideoLoaded();
-    if (!loaded) {
+bool YouEarnedText::OnClaimButtonClicked(bool videoLoaded) {
+    if (!videoLoaded) {
         if (BuyButtonBehavior* wobble = m_videoButtonBehavior.Get()) wobble->StartBehaviour();
         return false;
     }
@@ -120,14 +119,17 @@ void UIBonus::OnButtonClicked(engine::Button* button) {
         Show(false);
     } else if (IsName(button, "ClaimWithAdButton")) {
         YouEarnedText* block = m_youEarnedText.Get();
-        if (!block || !block->OnClaimButtonClicked()) return;
+        bool loaded = false;
+        m_ads.isRewardedVideoLoaded.Emit(loaded);
+        if (!block || !block->OnClaimButtonClicked(loaded)) return;
         const engine::Ref<UIBonus> self = RefAs<UIBonus>();
-        const auto callback = [self](bool success) {
+        VideoRequest request;
+        request.place = static_cast<int>(VideoPlace::Earnedx3Coins);
+        request.callback = [self](bool success) {
             if (UIBonus* page = self.Get()) page->OnRewared(success);
         };
-        const bool started = s_hooks.showVideoAds &&
-                             s_hooks.showVideoAds(static_cast<int>(VideoPlace::Earnedx3Coins), -1, callback);
-        if (!started) OnRewared(false);
+        m_ads.showVideoAds.Emit(request);
+        if (!request.started) OnRewared(false);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <engine/core/Component.h>
 #include <engine/core/Ref.h>
 #include <engine/core/Sequence.h>
+#include <engine/core/Signal.h>
 
 #include <functional>
 
@@ -38,8 +39,9 @@ public:
     int GetEarnedCoins() const { return m_earnedCoins; }  // the amount shown
     // Multiplies the earned coins by n (n of 2 or more), paying the extra coins; gives the extra paid.
     int MoreCoins(int n);
-    // True when a rewarded video is ready: the two buttons hide. Otherwise the video button wobbles.
-    bool OnClaimButtonClicked();
+    // True when a rewarded video is ready (videoLoaded): the two buttons hide. Otherwise the video button
+    // wobbles.
+    bool OnClaimButtonClicked(bool videoLoaded);
 
     engine::Ref<engine::RichLabel> m_earnedCoinsText;      // the earned amount
     engine::Ref<BuyButtonBehavior> m_videoButtonBehavior;  // wobble of the video button
@@ -58,14 +60,20 @@ public:
 
     enum class VideoPlace { FreeSkin = 0, Earnedx3Coins = 1 };  // rewarded video placements
 
-    // Calls into the ad facade; empty ones mean no video can be had.
-    struct Hooks {
-        std::function<bool()> isRewardedVideoLoaded;  // TavAdsHandler.IsRewardBasedVideoLoaded()
-        // OrvGameManager.I.ShowVideoAds(place, extraData, callback); false when no video could start.
-        std::function<bool(int place, int extraData, std::function<void(bool success)> callback)>
-            showVideoAds;
+    // A rewarded video asked of the ads: OrvGameManager.ShowVideoAds(place, extraData, callback). The
+    // listener sets started when a video started; the callback then tells whether it was watched.
+    struct VideoRequest {
+        int place = 0;
+        int extraData = -1;
+        std::function<void(bool success)> callback;
+        bool started = false;
     };
-    static inline Hooks s_hooks;
+    // The page's questions to the ad facade, which the interface's builder connects; unconnected, no video
+    // can be had.
+    struct Ads {
+        engine::Signal<bool&> isRewardedVideoLoaded;  // set it when TavAdsHandler.IsRewardBasedVideoLoaded()
+        engine::Signal<VideoRequest&> showVideoAds;
+    };
 
     void SetUp(bool editor) override;  // the page's own references, then the earned block's
     void OnButtonClicked(engine::Button* button) override;
@@ -75,6 +83,7 @@ public:
     engine::Ref<YouEarnedText> m_youEarnedText;         // the earned-coins block
     engine::Ref<UIGiveCoinHandler> m_coinHandler;       // the coin flight
     engine::Ref<engine::SceneObject> m_continueButton;  // "ContinueButton"
+    Ads m_ads;
 
 protected:
     void OnEnable() override;  // the block or the continue button, from the coins of the level

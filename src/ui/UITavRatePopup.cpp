@@ -36,11 +36,9 @@ void UITavRatePopup::OnDestroy() {
 void UITavRatePopup::Start() {
     if (m_rateText)
         m_rateText->SetText(Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DO_YOU_LIKE), GAME_NAME));
-    if (!s_gameIcon) return;
-    const engine::SpritePtr icon = s_gameIcon();
-    if (!icon) return;  // no live loader any more: the icon the page was built with stays
-    if (m_gamIcon) m_gamIcon->SetSprite(icon);
-    if (m_gamIconRate) m_gamIconRate->SetSprite(icon);
+    if (!m_gameIcon) return;  // the icon the page was built with stays
+    if (m_gamIcon) m_gamIcon->SetSprite(m_gameIcon);
+    if (m_gamIconRate) m_gamIconRate->SetSprite(m_gameIcon);
 }
 
 void UITavRatePopup::Update() {}

@@ -8,8 +8,6 @@
 #include <engine/core/Ref.h>
 #include <engine/ui/Sprite.h>
 
-#include <functional>
-
 namespace engine {
 class Image;
 class Label;
@@ -25,8 +23,7 @@ public:
     static constexpr const char* RATE_BUTTON = "RateButton";  // opens the store page; never asks again
     static constexpr const char* EXIT_BUTTON = "ExitButton";  // closes; never asks again
 
-    static inline int RateCount = 0;                              // openings counted in this run; not stored
-    static inline std::function<engine::SpritePtr()> s_gameIcon;  // the game's icon; empty: icons as authored
+    static inline int RateCount = 0;  // openings counted in this run; not stored
 
     static UITavRatePopup* I() { return _i.Get(); }  // the live prompt, or null
     static bool ShowRatePopup();                     // asks the prompt to open; true when it is open now
@@ -42,6 +39,7 @@ public:
     bool m_rateShown = false;                         // mirror of TAV_GAME_RATED
     engine::Ref<engine::SceneObject> m_doYouLikeBar;  // the question bar
     engine::Ref<engine::SceneObject> m_rateBar;       // the rating bar
+    engine::SpritePtr m_gameIcon;                     // the game's icon for both bars; none: as authored
 
 protected:
     void Awake() override;             // publishes the page, then its creation steps

@@ -134,19 +134,25 @@ engine::Sequence UIWinNew::FillMeter() {
     }
     co_await engine::Seconds(POP_WAIT);
     if (m_toolUnlock && m_toolUnlock->IsUnlocked()) {
-        if (s_hooks.showUnlock) s_hooks.showUnlock(m_toolUnlock->m_tool);
+        m_unlockFlow.unlockDue.Emit(m_toolUnlock->m_tool);
         SetActive(m_unlockHolder, false);
         // The page comes back after the unlock page with the new tool in the meter's place.
         ShowSprite(m_unlockedImage.Get(), m_toolUnlock->m_icon);
         SetActive(m_unlockedHolder, true);
     }
-    while (s_hooks.isUnlockPageEnabled && s_hooks.isUnlockPageEnabled()) co_await engine::NextFrame();
+    while (IsUnlockPageEnabled()) co_await engine::NextFrame();
     SetActive(m_continueButton, true);
+}
+
+bool UIWinNew::IsUnlockPageEnabled() {
+    bool enabled = false;
+    m_unlockFlow.isUnlockPageEnabled.Emit(enabled);
+    return enabled;
 }
 
 void UIWinNew::Update() {
     UIPage::Update();
-    if (!IsEnabled() || !s_hooks.isUnlockPageEnabled || !s_hooks.isUnlockPageEnabled()) return;
+    if (!IsEnabled() || !IsUnlockPageEnabled()) return;
     // Gone while the unlock page shows; once that closes, the page fades in again as it did the first time
     // instead of jumping back at full strength.
     SetTransitionFactor(0);

@@ -9,9 +9,9 @@
 
 #include <engine/core/Ref.h>
 #include <engine/core/Sequence.h>
+#include <engine/core/Signal.h>
 #include <engine/ui/Sprite.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -31,14 +31,14 @@ public:
     static constexpr float FILL_DELAY = 1;               // seconds before the meter starts to fill
     static constexpr float POP_WAIT = 0.5f;              // seconds after the percentage pops
 
-    // Calls into the unlock page; empty ones mean there is none.
-    struct Hooks {
-        std::function<void(ToolEntity::Tool)> showUnlock;  // UIShowUnlockTool.I.ShowUnlock(tool)
-        std::function<bool()> isUnlockPageEnabled;         // the unlock page is enabled
+    // The hand-over to the unlock page, which the interface's builder connects; unconnected, the page
+    // goes on as if there were no unlock page.
+    struct UnlockFlow {
+        engine::Signal<ToolEntity::Tool> unlockDue;  // a tool is complete: UIShowUnlockTool.ShowUnlock(tool)
+        engine::Signal<bool&> isUnlockPageEnabled;   // asked while waiting: set when the unlock page shows
     };
 
     static inline UIWinNew* I = nullptr;  // the live win page; null when none
-    static inline Hooks s_hooks;
 
     using UIPage::SetUp;
     void SetUp(bool editor) override;  // the page's references, found by name when missing
@@ -63,6 +63,7 @@ public:
     engine::Ref<engine::Image> m_outLineImage;                         // outline of the next tool
     engine::Ref<engine::Image> m_iconImage;                            // icon of the next tool
     std::unordered_map<std::string, engine::SpritePtr> m_toolSprites;  // tool pictures by their table names
+    UnlockFlow m_unlockFlow;
 
 protected:
     void Awake() override;   // publishes I, then the page's creation step
@@ -75,6 +76,7 @@ private:
     float TargetPercentage() const;  // progress toward m_toolUnlock now
     void WritePercentage();
     void ShowSprite(engine::Image* image, const std::string& name);
+    bool IsUnlockPageEnabled();
 
     engine::SequenceId m_fillSequence = 0;
 };

@@ -98,7 +98,7 @@ struct MiniLevel {
     ScriptedTool& ToolOf(Tool kind) { return *tools[static_cast<int>(kind)]; }
 };
 
-MiniLevel BuildLevel(const std::vector<std::pair<Tool, int>>& unlocks) {
+MiniLevel BuildLevel(LevelEvents& events, const std::vector<std::pair<Tool, int>>& unlocks) {
     MiniLevel m;
     engine::CreationBatch batch;
 
@@ -173,7 +173,7 @@ MiniLevel BuildLevel(const std::vector<std::pair<Tool, int>>& unlocks) {
     m.day = m.hud->AddComponent<engine::RichLabel>();
 
     engine::SceneObject* managerObj = engine::CreateObject("LevelManager");
-    m.manager = managerObj->AddComponent<LevelManager>();
+    m.manager = managerObj->AddComponent<LevelManager>(events);
     m.manager->m_level = m.level->RefAs<LevelEntity>();
     m.manager->m_cameraHandler = m.camera->RefAs<CameraFollow>();
     m.manager->m_ingameView = &ingame->GetTransform();
@@ -198,19 +198,23 @@ protected:
         UserData::Init();
         engine::Haptics::SetBackend(&m_haptics);
         engine::Haptics::ResetCounts();
-        LevelManager::s_hooks.hideAllMenus = [this] { m_calls.push_back("hideAll"); };
-        LevelManager::s_hooks.gotoMenu = [this](LevelManager::Menu menu) {
-            m_calls.push_back(menu == LevelManager::Menu::Home ? "home" : "lose");
-        };
-        LevelManager::s_hooks.winSetUp = [this] { m_calls.push_back("winSetUp"); };
-        LevelManager::s_hooks.winShowUnlockProgress = [this] { m_calls.push_back("winPage"); };
-        LevelManager::s_hooks.logLevel = [this](const std::string& id) { m_calls.push_back("flurry " + id); };
-        LevelManager::s_hooks.logLevelEvent = [this](const std::string& id, bool won) {
-            m_calls.push_back("fb " + id + (won ? " won" : " lost"));
-        };
+        // Every event of the level, as the listeners would hear it.
+        m_heard.push_back(m_events.setUp.Connect(
+            [this](const LevelStarted& e) { m_calls.push_back("setUp " + std::to_string(e.levelNumber)); }));
+        m_heard.push_back(m_events.started.Connect([this](const LevelStarted& e) {
+            m_calls.push_back("started " + std::to_string(e.levelNumber));
+        }));
+        m_heard.push_back(m_events.taskChanged.Connect([this](const TaskChanged& e) {
+            m_calls.push_back("task " + std::to_string(static_cast<int>(e.tool)));
+        }));
+        m_heard.push_back(m_events.ended.Connect([this](const LevelEnded& e) {
+            m_calls.push_back(std::string("ended ") + (e.isWin ? "won " : "lost ") + e.levelID + " / " +
+                              e.fbLevelID + (e.saved ? " saved" : ""));
+        }));
+        m_heard.push_back(m_events.endPageDue.Connect(
+            [this](const EndPageDue& e) { m_calls.push_back(e.isWin ? "winPage" : "lose"); }));
     }
     ~LevelTest() override {
-        LevelManager::s_hooks = {};
         engine::Haptics::SetBackend(nullptr);
         engine::Prefs::Install(nullptr);
         UserData::ResetCache();
@@ -231,20 +235,23 @@ protected:
     std::unique_ptr<engine::PreferenceStore> m_store;
     engine::RecordingHapticBackend m_haptics;
     MiniLevel m_held;  // the level of HoldTarget
+    LevelEvents m_events;
+    std::vector<engine::Connection> m_heard;
     std::vector<std::string> m_calls;
 };
 
 const std::vector<std::pair<Tool, int>> THIN_PIN_ONLY = {{Tool::ThinSpin, 0}, {Tool::Vacuum, 50}};
 
 TEST_F(LevelTest, PlayStartsInTheFirstFrameWithTheToolSlidingInAndTheDragGesture) {
-    MiniLevel m = BuildLevel(THIN_PIN_ONLY);
+    MiniLevel m = BuildLevel(m_events, THIN_PIN_ONLY);
     EXPECT_EQ(LevelManager::I, m.manager);
     EXPECT_EQ(m.level->GetTransform().Parent(), &m.manager->GetTransform());
     theLocalizer::I()->AddText(LocalizerTags::DAY_FORMAT, "Day {0}");  // the day label is the table's format
     Frames(1);
 
     EXPECT_TRUE(m.manager->m_isGameStarted);
-    EXPECT_EQ(m_calls, (std::vector<std::string>{"winSetUp", "hideAll", "home", "hideAll"}));
+    // The task is handed out while the level sets up, before the pages hear of the level.
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"task 0", "setUp 1", "started 1"}));
     EXPECT_EQ(m.level->GetTool(), Tool::ThinSpin);
     ScriptedTool& pin = m.ToolOf(Tool::ThinSpin);
     EXPECT_EQ(m.level->GetCurrTool(), &pin);
@@ -260,7 +267,7 @@ TEST_F(LevelTest, PlayStartsInTheFirstFrameWithTheToolSlidingInAndTheDragGesture
 }
 
 TEST_F(LevelTest, TheHandHidesOnceTheFingerIsOnTheToolAfterItsMinimumShowTime) {
-    MiniLevel m = BuildLevel(THIN_PIN_ONLY);
+    MiniLevel m = BuildLevel(m_events, THIN_PIN_ONLY);
     Frames(1);
     m.ToolOf(Tool::ThinSpin).m_down = true;
     Frames(5);
@@ -270,7 +277,7 @@ TEST_F(LevelTest, TheHandHidesOnceTheFingerIsOnTheToolAfterItsMinimumShowTime) {
 }
 
 TEST_F(LevelTest, AWonFirstLevelBooksProgressAndRunsTheEndSequenceOnTime) {
-    MiniLevel m = BuildLevel(THIN_PIN_ONLY);
+    MiniLevel m = BuildLevel(m_events, THIN_PIN_ONLY);
     Frames(2);
     m_calls.clear();
     m.Task(Tool::ThinSpin).m_finished = true;
@@ -283,7 +290,7 @@ TEST_F(LevelTest, AWonFirstLevelBooksProgressAndRunsTheEndSequenceOnTime) {
     EXPECT_EQ(engine::Prefs::GetInt(UserData::LAST_MAP), 0);
     EXPECT_EQ(engine::Prefs::GetInt("MAP_NORMAL_1"), 1);
     EXPECT_EQ(engine::Prefs::GetInt(UserData::UNLOCK_SKIN_UI_COUNT), 1);
-    EXPECT_EQ(m_calls, (std::vector<std::string>{"flurry Level 1", "fb 1 won"}));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"ended won Level 1 / 1 saved"}));
     EXPECT_FALSE(m.character->m_noseEffectTM->Object().ActiveSelf());
     EXPECT_GE(m.character->m_noseEffectTM->Position().x, 9.0f);
 
@@ -322,7 +329,7 @@ TEST_F(LevelTest, WinningTheLastLevelOfAMapMovesToTheNextMap) {
     UserData::SetLastMapID(0);  // map 0 has two levels
     UserData::SetLevelIndex(1);
     UserData::SetLastLevel(1);
-    MiniLevel m = BuildLevel(THIN_PIN_ONLY);
+    MiniLevel m = BuildLevel(m_events, THIN_PIN_ONLY);
     Frames(1);
     m.Task(Tool::ThinSpin).m_finished = true;
     Frames(1);
@@ -331,19 +338,19 @@ TEST_F(LevelTest, WinningTheLastLevelOfAMapMovesToTheNextMap) {
     EXPECT_EQ(engine::Prefs::GetInt(UserData::LEVEL_INDEX), 0);
     EXPECT_EQ(engine::Prefs::GetInt(UserData::LAST_LEVEL), 2);
     EXPECT_EQ(engine::Prefs::GetInt("MAP_NORMAL_1"), 1);  // booked on the map the level was played on
-    EXPECT_TRUE(Called("flurry Level 2"));                // the level just won
-    EXPECT_TRUE(Called("fb 2 won"));                      // the new level count
+    // The level just won, then the new level count.
+    EXPECT_TRUE(Called("ended won Level 2 / 2 saved"));
 }
 
 TEST_F(LevelTest, ALossOpensTheLosePageAfterHalfASecondAndBooksNothing) {
-    MiniLevel m = BuildLevel(THIN_PIN_ONLY);
+    MiniLevel m = BuildLevel(m_events, THIN_PIN_ONLY);
     Frames(2);
     m_calls.clear();
     ASSERT_TRUE(m.hand->IsShowing()) << "given up before the first touch";
     m.manager->EndGame(false);
     m.manager->EndGame(true);
     EXPECT_FALSE(m.manager->m_isWin);
-    EXPECT_EQ(m_calls, (std::vector<std::string>{"fb 0 lost"}));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"ended lost Level 1 / 0"}));  // once, for the first end
 
     RunEndTimerTo(m, 0.45f);
     EXPECT_FALSE(Called("lose"));
@@ -366,7 +373,7 @@ TEST_F(LevelTest, ALossOpensTheLosePageAfterHalfASecondAndBooksNothing) {
 
 TEST_F(LevelTest, ATwoTaskLevelPausesBeforeTheSecondToolReplacesTheFirst) {
     UserData::SetLastLevel(2);  // a two-task level count
-    MiniLevel m = BuildLevel({{Tool::ThinSpin, 0}, {Tool::Vacuum, 1}});
+    MiniLevel m = BuildLevel(m_events, {{Tool::ThinSpin, 0}, {Tool::Vacuum, 1}});
     Frames(1);
     ASSERT_EQ(m.level->m_taskList.size(), 2u);
     ScriptedTool& pin = m.ToolOf(Tool::ThinSpin);
@@ -409,7 +416,7 @@ TEST_F(LevelTest, TheHeadTiltsWithTheToolsHolderOffsetClampedAtAThird) {
     };
     const Case cases[] = {
         {0.5f, -0.1f, -10, -2.25f}, {0.1f, 0.2f, -3, 4.5f}, {-1, 1, 10, 7.5f}, {0, 0, 0, 0}};
-    MiniLevel m = BuildLevel(THIN_PIN_ONLY);
+    MiniLevel m = BuildLevel(m_events, THIN_PIN_ONLY);
     Frames(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
@@ -423,7 +430,7 @@ TEST_F(LevelTest, TheHeadTiltsWithTheToolsHolderOffsetClampedAtAThird) {
 
 // Holds a target of half progress under the tool for 24 frames of 4 ms and counts the pulses of the kind.
 void LevelTest::HoldTarget(Tool kind, engine::HapticType pulse, int expectedPulses) {
-    MiniLevel m = BuildLevel({{kind, 0}});
+    MiniLevel m = BuildLevel(m_events, {{kind, 0}});
     engine.RunFrames(1, 0.004f);
     ScriptedTask& task = m.Task(kind);
     ASSERT_EQ(m.level->GetTool(), kind);

@@ -10,10 +10,10 @@
 #include "gameplay/LevelEntity.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/TaskEntity.h"
-#include "scenes/GameInterface.h"
 #include "scenes/IngameScene.h"
 #include "startup/Autoplay.h"
 #include "startup/GameApp.h"
+#include "startup/GameEvents.h"
 #include "support/IngameFixture.h"
 #include "support/RunProgram.h"
 #include "tasks/AcneEntity.h"
@@ -313,13 +313,12 @@ protected:
         if (levelsWon > 0) engine::Prefs::SetInt(UserData::LAST_LEVEL, levelsWon);
         engine::Haptics::SetBackend(&m_haptics);
         UITavRatePopup::RateCount = 0;  // a new run of the game: the first win asks for no rating
-        RegisterGameScenes();
+        RegisterGameScenes(m_events);
         engine::SceneManager::LoadScene(FIRST_SCENE);
     }
     void SetUp() override { OPEN_OFFSCREEN_OR_SKIP(game, engine); }
     void TearDown() override { game.Close(); }
     ~GamePageFrameTest() override {
-        DisconnectGameInterface();
         engine::Time::SetTimeScale(1);
         engine::Haptics::SetBackend(nullptr);
         engine::Prefs::Install(nullptr);
@@ -455,6 +454,7 @@ protected:
     }
 
     OffscreenGame game;
+    GameEvents m_events;  // what the game's scenes publish, for this test's run
     testsupport::TempDir m_folder;
     std::unique_ptr<engine::PreferenceStore> m_store;
     engine::RecordingHapticBackend m_haptics;

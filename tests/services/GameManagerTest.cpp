@@ -3,6 +3,7 @@
 #include "services/TavAdsHandler.h"
 
 #include <engine/core/Engine.h>
+#include <engine/core/Signal.h>
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,12 @@ namespace {
 class GameManagerTest : public adstest::AdsTest {
 protected:
     GameManagerTest() {
-        OrvGameManager::s_hooks.showText = [this](const std::string& text, const std::string& button) {
-            notices.emplace_back(text, button);
-        };
         manager = engine::CreateObject("GameManager")->AddComponent<OrvGameManager>();
+        m_notices =
+            manager->m_noVideoNotice.Connect([this](const std::string& text, const std::string& button) {
+                notices.emplace_back(text, button);
+            });
     }
-    ~GameManagerTest() override { OrvGameManager::s_hooks = {}; }
 
     // An adapter with a video ready, in place before the handler's first frame.
     FakeAds& VideoAds() {
@@ -45,6 +46,7 @@ protected:
 
     OrvGameManager* manager = nullptr;
     std::vector<std::pair<std::string, std::string>> notices;
+    engine::Connection m_notices;
 };
 
 }  // namespace

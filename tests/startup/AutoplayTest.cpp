@@ -1,10 +1,10 @@
 #include "startup/Autoplay.h"
 
 #include "data/UserData.h"
-#include "scenes/GameInterface.h"
 #include "startup/GameApp.h"
-#include "support/FaultyVfs.h"
+#include "startup/GameEvents.h"
 #include "support/EngineFixture.h"
+#include "support/FaultyVfs.h"
 #include "support/RunProgram.h"
 
 #include <engine/core/Engine.h>
@@ -246,13 +246,14 @@ TEST(Autoplay, AWinTheStoreRefusesEndsTheRunAsNotSaved) {
     engine::Prefs::Install(store.get());
     UserData::Init();
     {
+        GameEvents events;  // outlives the engine
         engine::Engine engine;
         engine::ScriptedInput pointer;
         engine.SetInputSource(&pointer);
         std::FILE* log = std::tmpfile();
         ASSERT_NE(log, nullptr);
         Autoplay bot(pointer, 3, log);
-        RegisterGameScenes();
+        RegisterGameScenes(events);
         engine::SceneManager::LoadScene(FIRST_SCENE);
         bool filled = false;
         for (int frame = 0; frame < 60 * 120 && !bot.Finished(); ++frame) {
@@ -264,7 +265,6 @@ TEST(Autoplay, AWinTheStoreRefusesEndsTheRunAsNotSaved) {
             engine.RunFrame(testsupport::FRAME);
         }
         testsupport::FaultyVfs::Reset();
-        DisconnectGameInterface();
         std::rewind(log);
         std::string output;
         for (int c; (c = std::fgetc(log)) != EOF;) output += static_cast<char>(c);

@@ -3,9 +3,9 @@
 #include "data/TavMusicSave.h"
 #include "gameplay/LevelLoader.h"
 #include "scenes/BootScene.h"
-#include "scenes/GameInterface.h"
 #include "scenes/IngameScene.h"
 #include "startup/GameApp.h"
+#include "startup/GameEvents.h"
 #include "startup/LoadingGame.h"
 #include "startup/SplashGoneDetector.h"
 #include "startup/TavFirstLoader.h"
@@ -21,6 +21,7 @@
 #include <engine/core/Log.h>
 #include <engine/core/Scene.h>
 #include <engine/core/SceneObject.h>
+#include <engine/core/Signal.h>
 #include <engine/render/Texture.h>
 #include <engine/storage/PreferenceStore.h>
 
@@ -43,17 +44,17 @@ protected:
         engine::Screen::SetSize(540, 960);
         m_store = engine::PreferenceStore::Open(m_folder.Path() / "prefs.db").store;
         engine::Prefs::Install(m_store.get());
-        RegisterGameScenes();
+        RegisterGameScenes(m_events);
         LoadingGame::IsGameLoaded = false;
     }
     ~BootTest() override {
-        DisconnectGameInterface();
         engine::Log::SetMinLevel(engine::LogLevel::Debug);
         engine::Prefs::Install(nullptr);
         LoadingGame::IsGameLoaded = false;
     }
 
     testsupport::TempDir m_folder;
+    GameEvents m_events;  // what the game's scenes publish, for this test's run
     std::unique_ptr<engine::PreferenceStore> m_store;
 };
 
@@ -93,10 +94,38 @@ TEST_F(BootTest, EnteringTheLoadingSceneAgainMakesNoSecondInterfaceRoot) {
     EXPECT_EQ(engine::FindObjectsOfType<UIHandler>(true).size(), 1u);
 }
 
+TEST_F(BootTest, TheLoaderStartsTheServicesInTheirOrderTheFirstThreeBeforeTheInterfaceExists) {
+    std::vector<std::string> steps;
+    std::vector<engine::Connection> heard;
+    const auto record = [&](engine::Signal<>& step, const char* name) {
+        heard.push_back(step.Connect(
+            [&steps, name] { steps.push_back(name + std::string(UIHandler::I() ? " +" : " -")); }));
+    };
+    TavGameLoader::Services& services = m_events.services;
+    record(services.facebookInit, "facebook");
+    record(services.crossPromotionInit, "crossPromotion");
+    record(services.nativeShareInit, "nativeShare");
+    record(services.appsFlyerInit, "appsFlyer");
+    record(services.flurryInit, "flurry");
+    const std::vector<std::string> once = {"facebook -", "crossPromotion -", "nativeShare -", "appsFlyer +",
+                                           "flurry +"};
+    engine::SceneManager::LoadScene(LOADING_SCENE_NAME);
+    Frames(2);
+    EXPECT_EQ(steps, once);
+    // Entered again, the loader starts every service again (each keeps to one instance); the interface
+    // stays the one made the first time.
+    Frames(60);
+    steps.clear();
+    engine::SceneManager::LoadScene(LOADING_SCENE_NAME);
+    Frames(2);
+    EXPECT_EQ(steps, (std::vector<std::string>{"facebook +", "crossPromotion +", "nativeShare +",
+                                               "appsFlyer +", "flurry +"}));
+}
+
 TEST_F(BootTest, TheGameIconComesFromTheLiveLoaderOnly) {
     EXPECT_EQ(TavGameLoader::GameIcon(), nullptr);
     engine::SceneObject* loaderObj = engine::CreateObject("Loader");
-    auto* loader = loaderObj->AddComponent<TavGameLoader>();
+    auto* loader = loaderObj->AddComponent<TavGameLoader>(m_events.services);
     loader->m_gameIcon = engine::Sprite::CreateBlank("Icon", {64, 64});
     Frames(1);
     EXPECT_EQ(TavGameLoader::GameIcon(), loader->m_gameIcon);

@@ -8,12 +8,13 @@
 #include "scenes/GameInterface.h"
 #include "scenes/IngameScene.h"
 #include "startup/GameApp.h"
+#include "startup/GameEvents.h"
 #include "support/EngineFixture.h"
 #include "support/IngameFixture.h"
 #include "support/RunProgram.h"
+#include "text/TavLocalizer.h"
 #include "ui/UIHandler.h"
 #include "ui/UIResultPages.h"
-#include "text/TavLocalizer.h"
 #include "ui/UITavMessageBox.h"
 #include "ui/UITavRatePopup.h"
 
@@ -40,11 +41,10 @@ protected:
         m_store = engine::PreferenceStore::Open(m_folder.Path() / "prefs.db").store;
         engine::Prefs::Install(m_store.get());
         engine::Haptics::SetBackend(&m_haptics);
-        RegisterGameScenes();
+        RegisterGameScenes(m_events);
         engine::SceneManager::LoadScene(FIRST_SCENE);
     }
     ~FlowTest() override {
-        DisconnectGameInterface();
         engine::Time::SetTimeScale(1);
         engine::Haptics::SetBackend(nullptr);
         engine::Prefs::Install(nullptr);
@@ -69,6 +69,7 @@ protected:
     }
 
     testsupport::TempDir m_folder;
+    GameEvents m_events;  // what the game's scenes publish, for this test's run
     std::unique_ptr<engine::PreferenceStore> m_store;
     engine::RecordingHapticBackend m_haptics;
 };

@@ -10,9 +10,9 @@
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Randomizer.h"
-#include "scenes/GameInterface.h"
 #include "scenes/IngameScene.h"
 #include "startup/GameApp.h"
+#include "startup/GameEvents.h"
 #include "support/EngineFixture.h"
 #include "support/IngameFixture.h"
 #include "support/RunProgram.h"
@@ -73,13 +73,12 @@ protected:
         if (levelsWon > 0) engine::Prefs::SetInt(UserData::LAST_LEVEL, levelsWon);
         engine::Haptics::SetBackend(&m_haptics);
         UITavRatePopup::RateCount = 0;  // a new run of the game
-        RegisterGameScenes();
+        RegisterGameScenes(m_events);
         engine::SceneManager::LoadScene(FIRST_SCENE);
         ASSERT_TRUE(RunUntil(LevelInPlay));
         Frames(2);
     }
     ~PagesFlow() override {
-        DisconnectGameInterface();
         engine::Time::SetTimeScale(1);
         TavMusicSave::SoundIsOn = true;
         engine::Haptics::SetBackend(nullptr);
@@ -123,6 +122,7 @@ protected:
     }
 
     testsupport::TempDir m_folder;
+    GameEvents m_events;  // what the game's scenes publish, for this test's run
     std::unique_ptr<engine::PreferenceStore> m_store;
     engine::RecordingHapticBackend m_haptics;
     std::filesystem::path m_oldRoot;

@@ -6,9 +6,9 @@
 #include "data/UserData.h"
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
-#include "scenes/GameInterface.h"
 #include "startup/Autoplay.h"
 #include "startup/GameApp.h"
+#include "startup/GameEvents.h"
 #include "support/RunProgram.h"
 #include "tasks/VacuumTask.h"
 #include "ui/UITournamentProgressNew.h"
@@ -125,9 +125,10 @@ FlowRun PlayAWin(const std::vector<Stored>& stored) {
     engine::Resources::SetRoot(SNUBBLE_RESOURCE_DIR);  // the game's own texts on the pages
     {
         engine::ScriptedInput pointer;
+        GameEvents events;  // outlives the engine
         engine::Engine engine;
         engine.SetInputSource(&pointer);
-        RegisterGameScenes();
+        RegisterGameScenes(events);
         engine::SceneManager::LoadScene(FIRST_SCENE);
         Autoplay bot(pointer, 2, log);
         const LevelManager* first = nullptr;
@@ -167,7 +168,6 @@ FlowRun PlayAWin(const std::vector<Stored>& stored) {
             LevelLoader::_LoadedLevel.Reset();
         }
         if (!bot.Finished()) bot.Stop("the test has seen enough");
-        DisconnectGameInterface();
     }
     std::rewind(log);
     for (int c; (c = std::fgetc(log)) != EOF;) run.log += static_cast<char>(c);

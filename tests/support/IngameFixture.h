@@ -1,10 +1,11 @@
 #pragma once
 // The in-game scene loaded from an empty progress store, headless, with pulses recorded and the win
-// page's call counted, for tests that play through the real scene.
+// pages that come due counted, for tests that play through the real scene.
 
 #include "data/UserData.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
+#include "gameplay/LevelEvents.h"
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/IngameScene.h"
@@ -39,14 +40,15 @@ protected:
         engine::Haptics::SetBackend(&m_haptics);
         engine::Haptics::ResetCounts();
         engine::Random::Seed(1);
-        LevelManager::s_hooks.winShowUnlockProgress = [this] { ++m_winPages; };
-        engine::SceneManager::Register(LevelLoader::INGAME_SCENE, BuildIngameScene);
+        m_winPageDue =
+            m_events.endPageDue.Connect([this](const EndPageDue& due) { m_winPages += due.isWin; });
+        engine::SceneManager::Register(LevelLoader::INGAME_SCENE,
+                                       [this](engine::Scene& scene) { BuildIngameScene(scene, m_events); });
         engine::SceneManager::LoadScene(LevelLoader::INGAME_SCENE);
         Frames(1);
         manager = LevelManager::I;
     }
     ~IngameFixture() override {
-        LevelManager::s_hooks = {};
         engine::Haptics::SetBackend(nullptr);
         engine::Prefs::Install(nullptr);
         UserData::ResetCache();
@@ -62,6 +64,8 @@ protected:
     TempDir m_folder;
     std::unique_ptr<engine::PreferenceStore> m_store;
     engine::RecordingHapticBackend m_haptics;
+    LevelEvents m_events;  // what the level publishes; nothing but the count below listens
+    engine::Connection m_winPageDue;
     int m_winPages = 0;
     LevelManager* manager = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
 #include "gameplay/LevelEntity.h"
+#include "gameplay/LevelEvents.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/TargetEntity.h"
 #include "gameplay/TaskEntity.h"
@@ -47,6 +48,12 @@ protected:
     }
 };
 
+// The level events of a controller made for a test, kept on the controller's object for as long as it lives.
+class LevelEventsHolder : public engine::Component {
+public:
+    LevelEvents events;  // nothing listens unless the test connects
+};
+
 struct PinRig {
     LevelManager* controller = nullptr;
     CameraFollow* camera = nullptr;  // only when asked for
@@ -74,7 +81,8 @@ inline PinRig BuildPinRig(ToolEntity::Tool kind, bool withNose, bool withCameraF
 
     engine::SceneObject* controllerObj = engine::CreateObject("Controller");
     controllerObj->SetActive(false);
-    rig.controller = controllerObj->AddComponent<LevelManager>();
+    rig.controller =
+        controllerObj->AddComponent<LevelManager>(controllerObj->AddComponent<LevelEventsHolder>()->events);
     if (withCameraFollow) {
         rig.camera = controllerObj->AddComponent<CameraFollow>();
         rig.controller->m_cameraHandler = rig.camera->RefAs<CameraFollow>();

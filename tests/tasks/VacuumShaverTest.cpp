@@ -409,7 +409,9 @@ TEST_F(PaintTaskTest, TheTestSwitchSwapsThePaintedSurfaceForThePeelOnce) {
 }
 
 TEST_F(CleaningTest, TheInGameVacuumTaskOffersTwoLayoutsOfSmallPimplesOnTheNose) {
-    engine::SceneManager::Register(LevelLoader::INGAME_SCENE, BuildIngameScene);
+    LevelEvents events;
+    engine::SceneManager::Register(LevelLoader::INGAME_SCENE,
+                                   [&events](engine::Scene& scene) { BuildIngameScene(scene, events); });
     engine::SceneManager::LoadScene(LevelLoader::INGAME_SCENE);
     Frames(1);
     ASSERT_NE(LevelManager::I, nullptr);

@@ -22,6 +22,7 @@
 #include <engine/core/Random.h>
 #include <engine/core/Scene.h>
 #include <engine/core/SceneObject.h>
+#include <engine/core/Signal.h>
 #include <engine/device/Haptics.h>
 #include <engine/storage/PreferenceStore.h>
 #include <engine/ui/Canvas.h>
@@ -31,6 +32,7 @@
 #include <engine/ui/RichLabel.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,8 +65,6 @@ protected:
         bonus = handler->GetMenu<UIBonus>();
     }
     ~EndPages() override {
-        UIWinNew::s_hooks = {};
-        UIBonus::s_hooks = {};
         LevelManager::_replay = false;
         engine::Haptics::SetBackend(nullptr);
         engine::Prefs::Install(nullptr);
@@ -196,11 +196,12 @@ TEST_F(EndPages, AfterAWinTheMeterWaitsThenFillsAtHalfABarPerSecondAndTheContinu
 TEST_F(EndPages, AWinThatCompletesAToolHandsOverToTheUnlockPageBeforeTheContinueButton) {
     std::vector<Tool> shownTools;
     bool unlockOpen = false;
-    UIWinNew::s_hooks.showUnlock = [&](Tool tool) {
+    const engine::Connection shown = win->m_unlockFlow.unlockDue.Connect([&](Tool tool) {
         shownTools.push_back(tool);
         unlockOpen = true;
-    };
-    UIWinNew::s_hooks.isUnlockPageEnabled = [&] { return unlockOpen; };
+    });
+    const engine::Connection asked =
+        win->m_unlockFlow.isUnlockPageEnabled.Connect([&](bool& enabled) { enabled = unlockOpen; });
     SetUpWin(7);
     UserData::SetLastLevel(8);
     win->ShowUnlockProgress();
@@ -224,9 +225,9 @@ TEST_F(EndPages, AWinThatCompletesAToolHandsOverToTheUnlockPageBeforeTheContinue
 }
 
 TEST_F(EndPages, WithTheRealUnlockPageTheContinueButtonWaitsForTheTapThatClosesIt) {
-    ConnectWinToUnlockPage();
     UIShowUnlockTool* unlock = handler->GetMenu<UIShowUnlockTool>();
     ASSERT_NE(unlock, nullptr);
+    ConnectWinToUnlockPage(*win, *unlock, *handler);
     SetUpWin(7);
     UserData::SetLastLevel(8);
     win->ShowUnlockProgress();
@@ -332,7 +333,7 @@ class BonusPage : public EndPages {
 protected:
     void Open(int balance) {
         UserData::SetCoins(balance);
-        if (!m_level) m_level = engine::CreateObject("Level")->AddComponent<LevelManager>();
+        if (!m_level) m_level = engine::CreateObject("Level")->AddComponent<LevelManager>(m_levelEvents);
         m_level->m_oldCoins = 100;
         handler->GotoMenu<UIBonus>();
         Frames(30);
@@ -342,7 +343,20 @@ protected:
     engine::SceneObject* NoThanks() const { return bonus->m_youEarnedText->m_noThanksButton.Get(); }
     engine::SceneObject* Continue() const { return bonus->m_continueButton.Get(); }
 
+    // A rewarded video that is ready and plays as play says, recording each request's place.
+    void ConnectVideo(std::function<bool(UIBonus::VideoRequest&)> play) {
+        m_video.clear();
+        m_video.push_back(bonus->m_ads.isRewardedVideoLoaded.Connect([](bool& loaded) { loaded = true; }));
+        m_video.push_back(bonus->m_ads.showVideoAds.Connect([this, play](UIBonus::VideoRequest& request) {
+            places.push_back(request.place);
+            request.started = play(request);
+        }));
+    }
+
+    LevelEvents m_levelEvents;  // what the level of the page publishes; nothing listens
     LevelManager* m_level = nullptr;
+    std::vector<engine::Connection> m_video;
+    std::vector<int> places;
 };
 
 TEST_F(BonusPage, OffersTheVideoOnlyWhenTheLevelEarnedCoins) {
@@ -387,14 +401,11 @@ TEST_F(BonusPage, ClaimingWithoutAVideoWobblesTheButtonForOneSecondAndChangesNot
 }
 
 TEST_F(BonusPage, AWatchedVideoTriplesTheLevelsCoinsAndClosesThePage) {
-    std::vector<int> places;
-    UIBonus::s_hooks.isRewardedVideoLoaded = [] { return true; };
-    UIBonus::s_hooks.showVideoAds = [&](int place, int extra, std::function<void(bool)> done) {
-        places.push_back(place);
-        EXPECT_EQ(extra, -1);
-        done(true);
+    ConnectVideo([](UIBonus::VideoRequest& request) {
+        EXPECT_EQ(request.extraData, -1);
+        request.callback(true);
         return true;
-    };
+    });
     Open(150);
     Tap(Claim());
     EXPECT_EQ(places, std::vector<int>{static_cast<int>(UIBonus::VideoPlace::Earnedx3Coins)});
@@ -406,11 +417,10 @@ TEST_F(BonusPage, AWatchedVideoTriplesTheLevelsCoinsAndClosesThePage) {
 TEST_F(BonusPage, AVideoThatFailsOrCannotStartLeavesTheCoinsAndOffersTheWayOut) {
     for (const bool starts : {true, false}) {
         SCOPED_TRACE(starts);
-        UIBonus::s_hooks.isRewardedVideoLoaded = [] { return true; };
-        UIBonus::s_hooks.showVideoAds = [starts](int, int, std::function<void(bool)> done) {
-            if (starts) done(false);
+        ConnectVideo([starts](UIBonus::VideoRequest& request) {
+            if (starts) request.callback(false);
             return starts;
-        };
+        });
         Open(150);
         Tap(Claim());
         EXPECT_FALSE(Claim()->ActiveSelf());
