@@ -57,15 +57,13 @@ void AddGesture(engine::Animator& animator, const char* name, float length, engi
 
 void AddHandGestures(engine::Animator& animator, engine::Transform& hand) {
     // Drag: pressed on the tool's tip, the finger drags it onto the nose and back, then lifts.
-    AddGesture(animator, HandTUTHandler::DRAG_ANIM, DRAG_GESTURE_TIME, hand, [](float t) {
-        return DRAG_STROKE * std::sin(TWO_PI * 0.5f * Travel(t));
-    });
+    AddGesture(animator, HandTUTHandler::DRAG_ANIM, DRAG_GESTURE_TIME, hand,
+               [](float t) { return DRAG_STROKE * std::sin(TWO_PI * 0.5f * Travel(t)); });
     // Down: pressed above the middle of the strip and pulled down across it; placed on the nose, wherever
     // the hand rests.
     const Vector3 rest = hand.LocalPosition();
-    AddGesture(animator, HandTUTHandler::DOWN_ANIM, DOWN_GESTURE_TIME, hand, [rest](float t) {
-        return DOWN_FROM - rest + (DOWN_TO - DOWN_FROM) * Travel(t);
-    });
+    AddGesture(animator, HandTUTHandler::DOWN_ANIM, DOWN_GESTURE_TIME, hand,
+               [rest](float t) { return DOWN_FROM - rest + (DOWN_TO - DOWN_FROM) * Travel(t); });
     // Left and right: pressed on one side, swept across to the other.
     AddGesture(animator, HandTUTHandler::LEFT_ANIM, SWIPE_GESTURE_TIME, hand,
                [](float t) { return Vector3(SWIPE_REACH * (1 - 2 * Travel(t)), 0, 0); });

@@ -73,7 +73,7 @@ namespace pm = ProceduralMeshes;
 using namespace SceneBuilding;
 
 constexpr Vector3 INGAME_VIEW_POS{0, 0, -0.5f};        // the camera during play, looking along +z at the nose
-constexpr Vector3 HAND_REST{0.014f, -0.064f, -0.1f};    // the tutorial hand's picture, between camera and nose
+constexpr Vector3 HAND_REST{0.014f, -0.064f, -0.1f};   // the tutorial hand's picture, between camera and nose
 constexpr Vector3 END_VIEW_POS{0.22f, 0.06f, -0.85f};  // pulled back and to the side for the win page
 constexpr Vector3 END_VIEW_EULER{3, -12, 0};
 constexpr float CAMERA_BUMP_HEIGHT = 0.008f;  // world units the view lifts at the middle of a bump

@@ -668,7 +668,8 @@ TEST_F(GamePageFrameTest, TheLosePagesMapLeavesTheFaceAndTheTargetsLeftInView) {
         ASSERT_NE(found, nullptr) << eye;
         seen.emplace_back(eye, Vector2{LevelManager::GetScreenPos(found->GetTransform().Position())});
     }
-    for (AcneEntity* target : left) seen.emplace_back(target->Object().Name(), Vector2{target->GetScreenPos()});
+    for (AcneEntity* target : left)
+        seen.emplace_back(target->Object().Name(), Vector2{target->GetScreenPos()});
     for (const auto& [what, at] : seen) {
         SCOPED_TRACE(what);
         EXPECT_TRUE(outside(at, 20)) << "under the map card at " << at.x << "," << at.y;
