@@ -62,8 +62,9 @@ void AddHandGestures(engine::Animator& animator, engine::Transform& hand) {
     // Down: pressed above the middle of the strip and pulled down across it; placed on the nose, wherever
     // the hand rests.
     const Vector3 rest = hand.LocalPosition();
+    const Vector3 from{DOWN_FROM.x - rest.x, DOWN_FROM.y - rest.y, 0};  // the hand keeps its depth
     AddGesture(animator, HandTUTHandler::DOWN_ANIM, DOWN_GESTURE_TIME, hand,
-               [rest](float t) { return DOWN_FROM - rest + (DOWN_TO - DOWN_FROM) * Travel(t); });
+               [from](float t) { return from + (DOWN_TO - DOWN_FROM) * Travel(t); });
     // Left and right: pressed on one side, swept across to the other.
     AddGesture(animator, HandTUTHandler::LEFT_ANIM, SWIPE_GESTURE_TIME, hand,
                [](float t) { return Vector3(SWIPE_REACH * (1 - 2 * Travel(t)), 0, 0); });

@@ -256,13 +256,17 @@ TEST_F(TutorialHandTest, EachGestureMovesTheHandTheWayItAsksTheFingerToGo) {
         const int frames = static_cast<int>(std::lround(gesture.length / testsupport::FRAME)) - 1;
         std::vector<Vector2> path;
         float smallest = picture.LocalScale().x;
+        float nearest = -1e9f;  // the hand's depth furthest from the camera
         const float size = picture.LocalScale().x;
         for (int frame = 0; frame < frames; ++frame) {
             path.push_back(FingerOf(picture));
+            nearest = std::max(nearest, picture.Position().z);
             smallest = std::min(smallest, picture.LocalScale().x);
             Frames(1);
         }
         EXPECT_LT(smallest, size * 0.95f);  // the finger presses down on the way
+        // The camera looks along +z: the hand stays between it and the nose, never hidden behind the nose.
+        EXPECT_LT(nearest, manager->m_level->m_currTask->m_marker->Position().z - 0.02f);
         if (gesture.way == Vector2(0, 0)) {
             // Pressed on the tool's tip, dragged onto the middle of the nose, and back to the tip.
             EXPECT_LT(glm::length(path.front() - tip), 12) << "the finger starts beside the tool's tip";
