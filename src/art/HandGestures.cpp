@@ -17,11 +17,12 @@ using engine::Vector3;
 
 constexpr float TWO_PI = 6.28318531f;
 constexpr float PRESS_SHARE = 0.12f;  // share of a round spent pressing down, and again lifting
-constexpr float DRAG_REACH = 0.03f;   // half the width of the drag's figure of eight, world units at the hand
-constexpr float DRAG_RISE = 0.012f;   // half its height
-// The pull down: from above the middle of the nose to below it, beside the hand's rest spot.
-constexpr Vector3 DOWN_FROM{-0.028f, 0.067f, 0};
-constexpr Vector3 DOWN_TO{-0.028f, -0.013f, 0};
+// The drag: from the tool's tip up and to the left onto the middle of the nose, and back to the tip.
+constexpr Vector3 DRAG_STROKE{-0.024f, 0.05f, 0};
+// The pull down, where the hand's picture stands (its finger tip half its height above): the finger presses
+// well above the middle of the strip lying on the nose and pulls down across it, past its bottom edge.
+constexpr Vector3 DOWN_FROM{-0.005f, 0.02f, 0};
+constexpr Vector3 DOWN_TO{-0.005f, -0.08f, 0};
 constexpr float SWIPE_REACH = 0.03f;  // a swipe runs from this far on one side of the rest spot to the other
 
 float Smooth(float t) {
@@ -55,14 +56,15 @@ void AddGesture(engine::Animator& animator, const char* name, float length, engi
 }  // namespace
 
 void AddHandGestures(engine::Animator& animator, engine::Transform& hand) {
-    // Drag: pressed beside the tool, the finger rubs a figure of eight over the nose and lifts.
-    AddGesture(animator, HandTUTHandler::DRAG_ANIM, DRAG_GESTURE_TIME, hand, [](float t) {
-        const float u = Travel(t);
-        return Vector3(-DRAG_REACH * std::sin(TWO_PI * u), DRAG_RISE * std::sin(2 * TWO_PI * u), 0);
-    });
-    // Down: pressed above the middle of the nose and pulled down past it.
+    // Drag: pressed on the tool's tip, the finger drags it onto the nose and back, then lifts.
+    AddGesture(animator, HandTUTHandler::DRAG_ANIM, DRAG_GESTURE_TIME, hand,
+               [](float t) { return DRAG_STROKE * std::sin(TWO_PI * 0.5f * Travel(t)); });
+    // Down: pressed above the middle of the strip and pulled down across it; placed on the nose, wherever
+    // the hand rests.
+    const Vector3 rest = hand.LocalPosition();
+    const Vector3 from{DOWN_FROM.x - rest.x, DOWN_FROM.y - rest.y, 0};  // the hand keeps its depth
     AddGesture(animator, HandTUTHandler::DOWN_ANIM, DOWN_GESTURE_TIME, hand,
-               [](float t) { return DOWN_FROM + (DOWN_TO - DOWN_FROM) * Travel(t); });
+               [from](float t) { return from + (DOWN_TO - DOWN_FROM) * Travel(t); });
     // Left and right: pressed on one side, swept across to the other.
     AddGesture(animator, HandTUTHandler::LEFT_ANIM, SWIPE_GESTURE_TIME, hand,
                [](float t) { return Vector3(SWIPE_REACH * (1 - 2 * Travel(t)), 0, 0); });

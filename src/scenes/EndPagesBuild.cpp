@@ -51,6 +51,8 @@ constexpr float MAP_PREVIEW_SIZE = 140;  // the next map's picture, inside the c
 constexpr Vector2 METER_SIZE{600, 50};   // the win page's meter toward the next tool
 constexpr Vector2 TRACK_EXTRA{16, 16};   // the track shows as a rim around the full meter
 constexpr float MAP_SLIDE_TIME = 0.25f;  // smoothing time of the map's slide-in
+constexpr Vector2 LOSE_MAP_POS{0, -490};     // the lose page's map, between the mouth and the button
+constexpr Vector2 LOSE_BUTTON_POS{0, -720};  // the lose page's replay button
 
 engine::RectTransform* MakeRect(engine::Transform* parent, const std::string& name, Vector2 pos,
                                 Vector2 size) {
@@ -266,8 +268,10 @@ void BuildWinBonusPage(engine::Transform* root) {
 void BuildLosePage(engine::Transform* root) {
     engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UILose", true);
     AddTitle(*page, LocalizerTags::LEVEL_FAILED);
-    BuildTournamentMap(&page->GetTransform(), {0, 200});
-    MakeButtonObject(*page, "ReplayButton", {0, -650}, LocalizerTags::REPLAY);
+    // The map lies on the patient's chin, under the mouth, so that the face and the targets still left on
+    // the nose show; the replay button sits a little lower than the win page's to make room for it.
+    BuildTournamentMap(&page->GetTransform(), LOSE_MAP_POS);
+    MakeButtonObject(*page, "ReplayButton", LOSE_BUTTON_POS, LocalizerTags::REPLAY);
     page->AddComponent<UILose>();
 }
 

@@ -274,7 +274,8 @@ void BuildMessageBoxPage(engine::Transform* root) {
     engine::SceneObject* page = InterfaceBuild::MakePageObject(root, "UITavMessageBox", true);
     MakeDarkPanelButton(page);
     engine::Transform* at = &page->GetTransform();
-    Dress(InterfaceBuild::MakeImage(at, "Panel", {0, 0}, {860, 820}, PANEL_COLOR), Art::PANEL);
+    engine::Image* panel = InterfaceBuild::MakeImage(at, "Panel", {0, 0}, {860, 820}, PANEL_COLOR);
+    Dress(panel, Art::PANEL);
     TavText* title = MakeTextLabel(at, "Title", {0, 300}, {800, 110}, 64);
     TavText* message = MakeTextLabel(at, "Message", {0, 90}, {800, 260});
     engine::Button* primary = InterfaceBuild::MakeButton(at, UITavMessageBox::PRIMARY_BUTTON, {0, -130},
@@ -291,6 +292,7 @@ void BuildMessageBoxPage(engine::Transform* root) {
         RefOf(tertiaryText->Object().GetTransform().Parent()->Object().GetComponent<engine::RectTransform>());
     box->m_titleText = RefOf(title);
     box->m_messageText = RefOf(message);
+    box->m_panel = RefOf(panel->GetRectTransform());
     box->m_secondaryText = RefOf(secondaryText);
     box->m_tertiaryText = RefOf(tertiaryText);
 }

@@ -73,6 +73,7 @@ namespace pm = ProceduralMeshes;
 using namespace SceneBuilding;
 
 constexpr Vector3 INGAME_VIEW_POS{0, 0, -0.5f};        // the camera during play, looking along +z at the nose
+constexpr Vector3 HAND_REST{0.014f, -0.064f, -0.1f};   // the tutorial hand's picture, between camera and nose
 constexpr Vector3 END_VIEW_POS{0.22f, 0.06f, -0.85f};  // pulled back and to the side for the win page
 constexpr Vector3 END_VIEW_EULER{3, -12, 0};
 constexpr float CAMERA_BUMP_HEIGHT = 0.008f;  // world units the view lifts at the middle of a bump
@@ -444,7 +445,8 @@ void BuildIngameScene(engine::Scene&, LevelEvents& events) {
     engine::SceneObject* handObj = Make("TutorialHand");
     HandTUTHandler* hand = handObj->AddComponent<HandTUTHandler>();
     engine::SceneObject* handGraphics = Make("Hand", &handObj->GetTransform());
-    handGraphics->GetTransform().SetPosition({0.03f, -0.06f, -0.1f});
+    // Its finger tip (the top middle of the picture) on the resting tool's tip, as the camera sees it.
+    handGraphics->GetTransform().SetPosition(HAND_REST);
     engine::MaterialPtr handLook = pm::FlatMaterial("Hand", Color(1, 1, 1, 1));
     if (const engine::SpritePtr handArt = Art::GetSprite(Art::TUTORIAL_HAND))
         handLook->SetMainTexture(handArt->GetTexture());

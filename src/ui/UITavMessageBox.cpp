@@ -30,6 +30,10 @@ void SetActive(const engine::Ref<engine::RectTransform>& rect, bool active) {
 
 bool IsShown(const engine::Ref<engine::RectTransform>& rect) { return rect && rect->Object().ActiveSelf(); }
 
+engine::RectTransform* RectOf(const engine::Ref<TavText>& label) {
+    return label ? label->Object().GetComponent<engine::RectTransform>() : nullptr;
+}
+
 void SetLabel(const engine::Ref<TavText>& label, std::string_view s) {
     if (label) label->SetText(s);
 }
@@ -45,6 +49,13 @@ void UITavMessageBox::Awake() {
     UIPage::Awake();
     if (m_secondaryButton) m_vSecondaryOrgPos = m_secondaryButton->AnchoredPosition();
     if (m_tertiaryButton) m_vTertiaryOrgPos = m_tertiaryButton->AnchoredPosition();
+    if (m_primaryButton) m_made.primary = m_primaryButton->AnchoredPosition();
+    if (m_panel) {
+        m_made.panelPos = m_panel->AnchoredPosition();
+        m_made.panelSize = m_panel->SizeDelta();
+    }
+    if (engine::RectTransform* title = RectOf(m_titleText)) m_made.title = title->AnchoredPosition();
+    if (engine::RectTransform* message = RectOf(m_messageText)) m_made.message = message->AnchoredPosition();
 }
 
 void UITavMessageBox::OnDestroy() {
@@ -98,6 +109,27 @@ void UITavMessageBox::PlaceButtons() {
     const bool third = IsShown(m_tertiaryButton);
     if (second && !third) m_secondaryButton->SetAnchoredPosition(mid);
     if (third && !second) m_tertiaryButton->SetAnchoredPosition(mid);
+    FitPanel();
+}
+
+void UITavMessageBox::FitPanel() {
+    if (!m_panel || !m_secondaryButton) return;
+    // The first button has a row of its own above the second and third: a row that is empty while the other
+    // shows is cut out of the panel. Without the first button the title and the message come down onto
+    // the lower row; without the lower row the panel's bottom comes up to the first button.
+    const float row = m_made.primary.y - m_vSecondaryOrgPos.y;
+    const float heights =
+        (m_primaryButton ? m_primaryButton->SizeDelta().y : 0) - m_secondaryButton->SizeDelta().y;
+    const bool top = IsShown(m_primaryButton);
+    const bool bottom = IsShown(m_secondaryButton) || IsShown(m_tertiaryButton);
+    const float down = !top && bottom ? row + heights / 2 : 0;  // from top edge to top edge
+    const float up = top && !bottom ? row - heights / 2 : 0;    // from bottom edge to bottom edge
+    m_panel->SetSizeDelta({m_made.panelSize.x, m_made.panelSize.y - down - up});
+    m_panel->SetAnchoredPosition({m_made.panelPos.x, m_made.panelPos.y + (up - down) * 0.5f});
+    if (engine::RectTransform* title = RectOf(m_titleText))
+        title->SetAnchoredPosition(m_made.title - engine::Vector2(0, down));
+    if (engine::RectTransform* message = RectOf(m_messageText))
+        message->SetAnchoredPosition(m_made.message - engine::Vector2(0, down));
 }
 
 void UITavMessageBox::Update() {

@@ -58,6 +58,9 @@ public:
     std::string m_sMessage;                                // message given to ShowMessage
     engine::Vector2 m_vSecondaryOrgPos{0};  // anchored place of the second button when the box was made
     engine::Vector2 m_vTertiaryOrgPos{0};   // anchored place of the third button when the box was made
+    // The cream panel behind the box, when the page has one: it is cut to the rows of buttons that show, so
+    // that no empty band stays where the first button or the lower row is hidden.
+    engine::Ref<engine::RectTransform> m_panel;
 
 protected:
     void Awake() override;             // publishes the page, then its creation steps
@@ -68,5 +71,10 @@ protected:
 private:
     void Answer(MB answer);  // tells the receiver, then closes
     void PlaceButtons();     // the two places, or their midpoint for a lone button
+    void FitPanel();         // the panel and the texts above the buttons closed up on the rows shown
+
+    struct Made {  // the layout as the page was made
+        engine::Vector2 primary{0}, panelPos{0}, panelSize{0}, title{0}, message{0};
+    } m_made;
     static inline engine::Ref<UITavMessageBox> instance;
 };

@@ -636,6 +636,54 @@ TEST_F(GamePageFrameTest, TheLosePageShowsTheTargetsLeftOnADirtyNoseAndACrossFac
     EXPECT_GT(expression->CurrentPose().frown, 0.5f) << "the patient is not unhappy";
 }
 
+// Given up, the map card on the lose page leaves the patient's eyes and the targets still on the nose in
+// view, and neither covers the title nor the replay button.
+TEST_F(GamePageFrameTest, TheLosePagesMapLeavesTheFaceAndTheTargetsLeftInView) {
+    Start();
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
+    Frames(30);
+    LevelManager* level = LevelManager::I;
+    const std::vector<AcneEntity*> left = level->m_level->m_taskList.front()->m_currList;
+    ASSERT_FALSE(left.empty());
+    level->EndGame(false);
+    UILose* lose = UIHandler::I()->GetMenu<UILose>();
+    ASSERT_TRUE(RunUntil([&] { return Shown(lose); }, 120));
+    ASSERT_TRUE(RunUntil([&] { return level->m_stateTimer > 5; }, 60 * 6)) << "past the end view's swing";
+    auto* map = lose->GetTransform().Find("LevelMap")->Object().GetComponent<UITournamentProgressNew>();
+    ASSERT_NE(map, nullptr);
+    Vector2 cardLo, cardHi;
+    ScreenRect(*map->m_bgBar->Object().GetComponent<engine::Image>(), cardLo, cardHi);
+    auto outside = [&](Vector2 p, float margin) {
+        return p.x < cardLo.x - margin || p.x > cardHi.x + margin || p.y < cardLo.y - margin ||
+               p.y > cardHi.y + margin;
+    };
+
+    std::vector<std::pair<std::string, Vector2>> seen;
+    for (const char* eye : {"EyeLeft", "EyeRight"}) {
+        const engine::SceneObject* found = nullptr;
+        for (engine::Renderer* r : engine::FindObjectsOfType<engine::Renderer>()) {
+            for (const engine::Transform* t = &r->GetTransform(); t && !found; t = t->Parent())
+                if (t->Object().Name() == eye && t->Object().ActiveInHierarchy()) found = &t->Object();
+        }
+        ASSERT_NE(found, nullptr) << eye;
+        seen.emplace_back(eye, Vector2{LevelManager::GetScreenPos(found->GetTransform().Position())});
+    }
+    for (AcneEntity* target : left)
+        seen.emplace_back(target->Object().Name(), Vector2{target->GetScreenPos()});
+    for (const auto& [what, at] : seen) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(outside(at, 20)) << "under the map card at " << at.x << "," << at.y;
+    }
+    for (const char* name : {"TitleText", "ReplayButton"}) {
+        SCOPED_TRACE(name);
+        auto* graphic = Child<engine::Graphic>(lose->Object(), name);
+        ASSERT_NE(graphic, nullptr);
+        Vector2 lo, hi;
+        ScreenRect(*graphic, lo, hi);
+        EXPECT_TRUE(hi.y < cardLo.y || lo.y > cardHi.y) << "the card overlaps it";
+    }
+}
+
 TEST_F(GamePageFrameTest, TheDayLabelDrawsItsChineseCharactersInChinese) {
     REQUIRE_FONT();
     engine::Device::SetLanguageOverride(engine::SystemLanguage::ChineseSimplified);

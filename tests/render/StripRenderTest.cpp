@@ -137,6 +137,15 @@ void ForDisc(Vector2 centre, float radius, const std::function<void(int, int)>& 
     }
 }
 
+// Pixels of the screen within radius of centre.
+float DiscPixels(Vector2 centre, float radius) {
+    int total = 0;
+    ForDisc(centre, radius, [&](int, int) { ++total; });
+    return static_cast<float>(total);
+}
+
+constexpr float PLUG_READS_PIXELS = 250;  // a plug's mark on the strip, about 20 × 16 pixels
+
 // Share of the disc's pixels that differ visibly between two pictures.
 float ChangedShare(const Texture& a, const Texture& b, Vector2 centre, float radius) {
     int changed = 0, total = 0;
@@ -238,6 +247,9 @@ TEST_F(StripRenderTest, TheStripLiesOnTheNoseCurlsUpFromTheTouchWithThePlugsUnde
         const Texture noPlug = PictureWithout([&](bool hide) { ShowObject(plug, !hide); });
         EXPECT_GT(ChangedShare(half, noPlug, at, 4), 0.5f) << "the plug shows at " << at.x << "," << at.y;
         EXPECT_GT(ChangedShare(noPlug, halfBare, at, 10), 0.9f) << "on the strip, not on the skin";
+        // Big enough to read at a glance on a phone-sized screen: about a 20 pixel mark.
+        const float drawn = ChangedShare(half, noPlug, at, 20) * DiscPixels(at, 20);
+        EXPECT_GT(drawn, PLUG_READS_PIXELS) << "pixels of the plug on the strip";
     }
     EXPECT_GT(lifted, 0) << "a plug on the finger's side came out with the strip";
 

@@ -216,18 +216,31 @@ TEST_F(DragUnderTheCameraTest, APimpleGivingWayKicksTheViewByAFewPixelsOnly) {
     EXPECT_LT(glm::length(ScreenOf(nose) - rest), 0.5f);
 }
 
-class TutorialHandTest : public testsupport::IngameFixture {};
+class TutorialHandTest : public testsupport::IngameFixture {
+protected:
+    // Where the hand's finger tip is on the screen: the top middle of its picture (half of its 0.05 height).
+    static Vector2 FingerOf(const engine::Transform& picture) {
+        const engine::Vector3 s = LevelManager::GetScreenPos(picture.TransformPoint({0, 0.025f, 0}));
+        return {s.x, s.y};
+    }
+};
 
 TEST_F(TutorialHandTest, EachGestureMovesTheHandTheWayItAsksTheFingerToGo) {
     HandTUTHandler& hand = *manager->m_tutHandler;
     ASSERT_TRUE(hand.IsShowing());  // play started with the drag gesture
     engine::Transform& picture = hand.m_holder->GetTransform();
+    Frames(SLIDE_IN_FRAMES);
+    ThinPinTool* pin = CurrentPin(*manager);
+    ASSERT_NE(pin, nullptr);
+    const Vector2 tip = ScreenOf(*pin->GetToolMarker());  // the tool at rest
+    const Vector2 nose = ScreenOf(*manager->m_level->m_currTask->m_marker);
+    const float reach = glm::length(nose - tip);  // the tool rests at the nose's lower rim
 
     struct Gesture {
         const char* name;
         void (*show)(HandTUTHandler&);
         float length;
-        Vector2 way;  // the main way the finger goes; zero: both ways across
+        Vector2 way;  // the main way the finger goes; zero: onto the nose and back
     };
     const Gesture gestures[] = {
         {"drag", [](HandTUTHandler& h) { h.ShowDragControl(); }, Art::DRAG_GESTURE_TIME, {0, 0}},
@@ -243,26 +256,38 @@ TEST_F(TutorialHandTest, EachGestureMovesTheHandTheWayItAsksTheFingerToGo) {
         const int frames = static_cast<int>(std::lround(gesture.length / testsupport::FRAME)) - 1;
         std::vector<Vector2> path;
         float smallest = picture.LocalScale().x;
+        float nearest = -1e9f;  // the hand's depth furthest from the camera
         const float size = picture.LocalScale().x;
         for (int frame = 0; frame < frames; ++frame) {
-            path.push_back(ScreenOf(picture));
+            path.push_back(FingerOf(picture));
+            nearest = std::max(nearest, picture.Position().z);
             smallest = std::min(smallest, picture.LocalScale().x);
             Frames(1);
         }
-        float left = path[0].x, right = path[0].x, low = path[0].y, high = path[0].y;
-        for (Vector2 p : path) {
-            left = std::min(left, p.x), right = std::max(right, p.x);
-            low = std::min(low, p.y), high = std::max(high, p.y);
-        }
         EXPECT_LT(smallest, size * 0.95f);  // the finger presses down on the way
+        // The camera looks along +z: the hand stays between it and the nose, never hidden behind the nose.
+        EXPECT_LT(nearest, manager->m_level->m_currTask->m_marker->Position().z - 0.02f);
         if (gesture.way == Vector2(0, 0)) {
-            EXPECT_GT(right - left, 80);  // a drag over the nose, both ways
-            EXPECT_GT(high - low, 20);
+            // Pressed on the tool's tip, dragged onto the middle of the nose, and back to the tip.
+            EXPECT_LT(glm::length(path.front() - tip), 12) << "the finger starts beside the tool's tip";
             EXPECT_LT(glm::length(path.back() - path.front()), 3);  // the round ends where it began
+            Vector2 furthest = path.front();
+            for (Vector2 p : path) {
+                if (glm::length(p - tip) > glm::length(furthest - tip)) furthest = p;
+            }
+            EXPECT_GT(glm::length(furthest - tip), 80);  // a stroke, not a tap
+            EXPECT_LT(glm::length(furthest - nose), reach * 0.5f) << "the stroke ends off the nose";
         } else {
             const Vector2 travel = path.back() - path.front();
             EXPECT_GT(glm::dot(travel, gesture.way), 80);  // far enough to read as a stroke
             EXPECT_LT(std::fabs(glm::dot(travel, Vector2(gesture.way.y, -gesture.way.x))), 5);  // straight
+        }
+        if (gesture.way == Vector2(0, -1)) {
+            // The pull down runs across the strip lying on the nose: from above its middle to past its
+            // bottom edge.
+            EXPECT_GT(path.front().y, nose.y + reach * 0.4f) << "the pull starts low on the strip";
+            EXPECT_LT(path.back().y, nose.y - reach * 0.8f) << "the pull stops short of the bottom";
+            EXPECT_LT(std::fabs(path.front().x - nose.x), reach * 0.3f) << "the pull runs off the strip";
         }
     }
     hand.Hide();

@@ -22,6 +22,7 @@
 #include <engine/ui/Label.h>
 #include <engine/ui/RectTransform.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -180,6 +181,53 @@ TEST_F(MessageBox, ShowsTheButtonsItHasAnswersForAndCentresALoneLowerButton) {
         EXPECT_EQ(Place(box->m_tertiaryButton), c.thirdAt);
         EXPECT_EQ(box->m_titleText->GetText(), "T");
         EXPECT_EQ(box->m_messageText->GetText(), "M");
+    }
+}
+
+// The cream panel closes up on the buttons that show: the band between the message and the highest button,
+// the margin under the lowest and the margin over the title are those of a box with all three buttons.
+TEST_F(MessageBox, ThePanelLeavesNoEmptyBandWhereARowOfButtonsIsHidden) {
+    ASSERT_TRUE(box->m_panel);
+    struct Edges {
+        float titleTop, messageBottom, highestButton, lowestButton, panelTop, panelBottom;
+    };
+    auto top = [](const engine::RectTransform& r) { return r.AnchoredPosition().y + r.SizeDelta().y / 2; };
+    auto bottom = [](const engine::RectTransform& r) { return r.AnchoredPosition().y - r.SizeDelta().y / 2; };
+    auto measure = [&] {
+        Edges e{};
+        e.titleTop = top(*box->m_titleText->Object().GetComponent<engine::RectTransform>());
+        e.messageBottom = bottom(*box->m_messageText->Object().GetComponent<engine::RectTransform>());
+        e.highestButton = -1e9f;
+        e.lowestButton = 1e9f;
+        for (const auto* button : {&box->m_primaryButton, &box->m_secondaryButton, &box->m_tertiaryButton}) {
+            if (!Shown(*button)) continue;
+            e.highestButton = std::max(e.highestButton, top(**button));
+            e.lowestButton = std::min(e.lowestButton, bottom(**button));
+        }
+        e.panelTop = top(*box->m_panel);
+        e.panelBottom = bottom(*box->m_panel);
+        return e;
+    };
+    Ask(MB::YES, MB::NO, MB::CANCEL);
+    const Edges full = measure();
+    struct Case {
+        const char* what;
+        MB primary, secondary, tertiary;
+    };
+    const Case cases[] = {
+        {"the first button alone", MB::OK, MB::INVALID, MB::INVALID},
+        {"the lower row alone, as the quit question", MB::INVALID, MB::YES, MB::NO},
+        {"a lone third button", MB::INVALID, MB::INVALID, MB::WATCH},
+        {"the first and a centred second", MB::YES, MB::NO, MB::INVALID},
+        {"all three again", MB::YES, MB::NO, MB::CANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ask(c.primary, c.secondary, c.tertiary);
+        const Edges e = measure();
+        EXPECT_NEAR(e.messageBottom - e.highestButton, full.messageBottom - full.highestButton, 1);
+        EXPECT_NEAR(e.lowestButton - e.panelBottom, full.lowestButton - full.panelBottom, 1);
+        EXPECT_NEAR(e.panelTop - e.titleTop, full.panelTop - full.titleTop, 1);
     }
 }
 
