@@ -1,6 +1,7 @@
 #include "scenes/GameInterface.h"
 
 #include "art/InterfaceArt.h"
+#include "art/Sounds.h"
 #include "audio/TavAudioManager.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/EndPagesBuild.h"
@@ -90,7 +91,7 @@ engine::SceneObject* BuildGameInterface() {
     });
     // The services that live as long as the interface: the named sounds and the rewarded-video manager.
     engine::SceneObject* services = engine::CreateObject("Services", &root->GetTransform());
-    services->AddComponent<Tav::TavAudioManager>();
+    services->AddComponent<Tav::TavAudioManager>()->sounds = Tav::GameSounds();
     services->AddComponent<OrvGameManager>();
     Tav::TavAudioManager::HookSoundSwitch();
     ConnectWinToUnlockPage();

@@ -2,9 +2,9 @@
 
 #include "data/UserData.h"
 #include "scenes/GameInterface.h"
-#include "startup/GameApp.h"
-#include "support/FaultyVfs.h"
+#include "scenes/GameScenes.h"
 #include "support/EngineFixture.h"
+#include "support/FaultyVfs.h"
 #include "support/RunProgram.h"
 
 #include <engine/core/Engine.h>

@@ -5,11 +5,6 @@
 
 #include <string>
 
-inline constexpr const char* FIRST_SCENE = "BootScene";  // the scene the game starts in
-
-// Registers every scene the game can load with the running engine.
-void RegisterGameScenes();
-
 // Runs the game with these options; returns the process exit status. Problems that stop the game
 // (an unusable data folder) are written as one line to standard error.
 int RunGame(const GameOptions& options);
