@@ -6,13 +6,12 @@
 #include "effects/CombineEffect.h"
 #include "framework/TavHelper.h"
 #include "gameplay/Character.h"
+#include "gameplay/DayLabel.h"
 #include "gameplay/HandTUTHandler.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/Randomizer.h"
 #include "gameplay/TaskEntity.h"
 #include "gameplay/ToolHandler.h"
-#include "text/LocalizerTags.h"
-#include "text/TavLocalizer.h"
 
 #include <engine/core/SceneObject.h>
 #include <engine/core/Time.h>
@@ -56,8 +55,7 @@ void LevelManager::Start() {
     if (ToolEntity* tool = CurrentTool(m_toolHandler)) tool->DisableTool(0);
     if (s_hooks.winSetUp) s_hooks.winSetUp();
     if (engine::RichLabel* day = m_dayText.Get())
-        day->SetText(
-            Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DAY_FORMAT), UserData::GetLastLevel() + 1));
+        day->SetText(DayLabel());
 
     if (s_hooks.hideAllMenus) s_hooks.hideAllMenus();
     if (s_hooks.gotoMenu) s_hooks.gotoMenu(Menu::Home);
