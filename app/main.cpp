@@ -1,7 +1,7 @@
 // snubble: the game. See --help for its options.
 
+#include "GameApp.h"
 #include "startup/CommandLine.h"
-#include "startup/GameApp.h"
 
 #include <cstdio>
 #include <string>

@@ -5,15 +5,15 @@
 
 #include "AllocationCounter.h"
 #include "data/UserData.h"
+#include "gameplay/AcneEntity.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/TaskEntity.h"
 #include "gameplay/ToolMoveHelper.h"
+#include "scenes/GameScenes.h"
 #include "scenes/IngameScene.h"
-#include "startup/GameApp.h"
 #include "startup/GameEvents.h"
-#include "tasks/AcneEntity.h"
 #include "tasks/ThinPinTool.h"
 
 #include <engine/core/Engine.h>

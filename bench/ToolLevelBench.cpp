@@ -14,10 +14,10 @@
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
 #include <engine/device/Haptics.h>
+#include <engine/paint/TexturePainter.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/Rigidbody.h>
 #include <engine/render/Texture.h>
-#include <engine/render/TexturePainter.h>
 
 #include <benchmark/benchmark.h>
 

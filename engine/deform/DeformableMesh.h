@@ -1,6 +1,6 @@
 #pragma once
-// A mesh bent on the CPU from a few parameters, such as a pore strip that peels off the nose. It reads the
-// rest shape from the mesh filter on its object and shows the bent shape through that filter.
+// A mesh bent on the CPU from a few parameters, such as a sheet that curls as it peels off a surface. It
+// reads the rest shape from the mesh filter on its object and shows the bent shape through that filter.
 
 #include <engine/core/Component.h>
 #include <engine/render/Mesh.h>
@@ -36,7 +36,7 @@ public:
     Vector3 DeformPoint(Vector3 meshPoint) const;          // where the bends take a point of the mesh's frame
 
 protected:
-    void LateUpdate() override;  // keeps the shown shape current after gameplay moved the bends
+    void LateUpdate() override;  // keeps the shown shape current after this frame's updates moved the bends
 
 private:
     bool Capture();  // follows the filter's mesh; false when there is none

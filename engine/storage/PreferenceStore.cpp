@@ -27,13 +27,13 @@ constexpr int KIND_STRING = 1;
 constexpr int WRITE_BUSY_TIMEOUT_MS = 1000;
 constexpr int OPEN_RETRY_SLEEP_MS = 20;  // how often a wait for a lock looks again
 
-#define SNUBBLE_PREFS_COLUMNS \
+#define PREFS_COLUMNS \
     "prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER, svalue TEXT) WITHOUT ROWID"
-constexpr const char* CREATE_TABLE_SQL = "CREATE TABLE " SNUBBLE_PREFS_COLUMNS;
+constexpr const char* CREATE_TABLE_SQL = "CREATE TABLE " PREFS_COLUMNS;
 // A store looked at read-only before the game ever set it up reads as empty through a table of the
 // connection's own, which never reaches the file.
-constexpr const char* CREATE_TEMP_TABLE_SQL = "CREATE TEMP TABLE " SNUBBLE_PREFS_COLUMNS;
-#undef SNUBBLE_PREFS_COLUMNS
+constexpr const char* CREATE_TEMP_TABLE_SQL = "CREATE TEMP TABLE " PREFS_COLUMNS;
+#undef PREFS_COLUMNS
 constexpr const char* GET_SQL = "SELECT kind, ivalue, svalue FROM prefs WHERE key = ?1";
 constexpr const char* SET_INT_SQL = "INSERT INTO prefs(key, kind, ivalue, svalue) VALUES(?1, 0, ?2, NULL) "
                                     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, "

@@ -45,7 +45,7 @@ public:
     // What <sprite=N> shows, by N: the label's own list, else the one every label shares.
     const std::vector<SpritePtr>& Sprites() const { return m_sprites.empty() ? s_sharedSprites : m_sprites; }
     void SetSprites(std::vector<SpritePtr> sprites) { m_sprites = std::move(sprites); }
-    // The list labels without their own use (the game's inline coin); empty by default.
+    // The list labels without their own use (an icon shared by every text, say); empty by default.
     static void SetSharedSprites(std::vector<SpritePtr> sprites) { s_sharedSprites = std::move(sprites); }
     bool IsRichText() const { return m_richText; }              // off: markup is shown as written
     void SetRichText(bool richText) { m_richText = richText; }  // on by default

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -77,8 +76,6 @@ FontState& State() {
 std::string ResolvePath() {
     const FontState& state = State();
     if (!state.overridePath.empty()) return state.overridePath;
-    const char* env = std::getenv(TextRaster::FONT_ENV);
-    if (env && *env) return env;
     return TextRaster::DEFAULT_FONT_PATH;
 }
 

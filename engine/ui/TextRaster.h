@@ -36,14 +36,13 @@ struct TextLayoutSettings {
 class TextRaster {
 public:
     static constexpr const char* DEFAULT_FONT_PATH = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-    static constexpr const char* FONT_ENV = "SNUBBLE_FONT";  // a font file that replaces the default
-    static constexpr int MAX_PIXEL_SIZE = 512;               // larger text is drawn scaled up
-    static constexpr int ATLAS_WIDTH = 1024;                 // atlases grow in height only
-    static constexpr int MAX_ATLAS_HEIGHT = 4096;            // glyphs beyond a full atlas are not drawn
+    static constexpr int MAX_PIXEL_SIZE = 512;     // larger text is drawn scaled up
+    static constexpr int ATLAS_WIDTH = 1024;       // atlases grow in height only
+    static constexpr int MAX_ATLAS_HEIGHT = 4096;  // glyphs beyond a full atlas are not drawn
 
     static bool IsAvailable();                  // the font file opened (tried once per path)
-    static std::string FontPath();              // the file used: the override, SNUBBLE_FONT, else the default
-    static void SetFontPath(std::string path);  // empty: back to SNUBBLE_FONT or the default; caches dropped
+    static std::string FontPath();              // the file used: the override, else the default
+    static void SetFontPath(std::string path);  // empty: back to the default; caches dropped
     static void Reset();                        // closes the font and drops every atlas
 
     static int PixelSize(float fontSize, float pixelsPerUnit);  // the raster size text of that size uses

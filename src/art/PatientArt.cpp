@@ -1,6 +1,6 @@
 #include "art/PatientArt.h"
 
-#include "scenes/ProceduralMeshes.h"
+#include "art/ProceduralMeshes.h"
 
 #include <engine/core/Engine.h>
 #include <engine/core/SceneObject.h>

@@ -1,6 +1,6 @@
 #include "art/StripArt.h"
 
-#include "scenes/ProceduralMeshes.h"
+#include "art/ProceduralMeshes.h"
 
 #include <engine/core/Transform.h>
 #include <engine/deform/DeformableMesh.h>

@@ -1,7 +1,7 @@
 #include "art/TargetArt.h"
 
 #include "art/PlugStretch.h"
-#include "scenes/ProceduralMeshes.h"
+#include "art/ProceduralMeshes.h"
 
 #include <engine/core/SceneObject.h>
 #include <engine/render/Renderer.h>

@@ -1,6 +1,5 @@
 #include "audio/TavAudioManager.h"
 
-#include "art/Sounds.h"
 #include "data/TavMusicSave.h"
 
 #include <engine/audio/AudioClip.h>
@@ -88,8 +87,6 @@ SoundDesc* TavAudioManager::Find(const std::string& sound) {
     return it == sounds.end() ? nullptr : &*it;
 }
 
-std::vector<SoundDesc> TavAudioManager::DefaultSounds() { return GameSounds(); }
-
 void TavAudioManager::HookSoundSwitch() {
     TavMusicSave::SetListenerPause([](bool paused) { engine::AudioListener::SetPause(paused); });
     engine::AudioListener::SetPause(TavMusicSave::ListenerPaused());
@@ -108,7 +105,6 @@ void TavAudioManager::Awake() {
 void TavAudioManager::Start() {
     if (Object().IsDestroyPending() || (instance && instance != this)) return;  // a duplicate on its way out
     instance = this;
-    if (sounds.empty()) sounds = DefaultSounds();
     EnsureRing();
     m_playingAudios.clear();
 }

@@ -21,7 +21,7 @@ public:
     static inline TavAudioManager* instance = nullptr;     // the active manager
     static inline float m_volumeFactor = 1;                // applied to every play
 
-    std::vector<SoundDesc> sounds;  // the table; first match wins; not resized once sounds play
+    std::vector<SoundDesc> sounds;  // the table (scene-set); first match wins; not resized once sounds play
     std::vector<engine::Ref<engine::AudioSource>> m_audioSources;  // the ring, filled with ten when needed
     std::vector<SoundDesc*> m_loopAudios;     // entries started looping, in start order; repeats allowed
     std::vector<SoundDesc*> m_playingAudios;  // entries started through PlayAndSave, until they stop
@@ -43,14 +43,12 @@ public:
     SoundDesc* PlayEntry(const std::string& sound, float factor, float delay, bool loop);
     SoundDesc* Find(const std::string& sound);  // first entry of that exact name, or nullptr
 
-    // The game's sounds, made in code (see art/Sounds.h).
-    static std::vector<SoundDesc> DefaultSounds();
     // Lets the sound switch pause the listener, and applies the switch's current pause at once.
     static void HookSoundSwitch();
 
 protected:
     void Awake() override;      // becomes the instance and survives scene loads, or removes a duplicate
-    void Start() override;      // builds the ring; an empty table gets the default sounds
+    void Start() override;      // builds the ring
     void Update() override;     // forgets tracked entries whose source stopped
     void OnDestroy() override;  // stops the loops and leaves no instance behind
 

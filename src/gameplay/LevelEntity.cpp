@@ -1,6 +1,7 @@
 #include "gameplay/LevelEntity.h"
 
 #include "framework/TavHelper.h"
+#include "gameplay/AcneEntity.h"
 #include "gameplay/CameraFollow.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
@@ -9,8 +10,6 @@
 #include "gameplay/ResourcesManager.h"
 #include "gameplay/TaskEntity.h"
 #include "gameplay/ToolHandler.h"
-#include "tasks/AcneEntity.h"
-#include "tasks/StripsTask.h"
 
 #include <engine/core/Log.h>
 #include <engine/core/SceneObject.h>
@@ -28,8 +27,7 @@ constexpr float FAST_EASE_GAIN = 0.25f;
 constexpr float FAST_EASE_LIMIT = 1;
 
 // The pore-strip part of a task is in strip mode; false when the task has none.
-bool IsStripsModeOn(const StripsTask* strips) { return strips && strips->IsStripsModeActivated(); }
-
+bool IsStripsModeOn(const TaskEntity* strips) { return strips && strips->IsStripsModeActivated(); }
 
 }  // namespace
 
@@ -71,7 +69,7 @@ void LevelEntity::StartGame() {}
 void LevelEntity::ActivateCurrentTask() {
     TaskEntity* task = m_currTask.Get();
     if (!task) return;
-    m_stripsTask = task->GetComponent<StripsTask>();  // the task itself when it is one
+    m_stripsTask = task->m_type == ToolEntity::Tool::Strips ? task : nullptr;
     LevelManager* controller = m_levelManager ? m_levelManager.Get() : LevelManager::I;
     if (controller) controller->OnTaskActivate(task);
     task->OnActivated(this);

@@ -15,7 +15,6 @@ class LevelManager;
 class TaskEntity;
 class ToolHandler;
 class CharacterEntity;
-class StripsTask;
 
 class LevelEntity : public Tav::TavOnValidate {
 public:
@@ -46,7 +45,7 @@ public:
     std::vector<engine::Ref<TaskEntity>> m_taskList;  // every task of this level
     engine::Ref<ToolHandler> m_toolHandler;           // from the controller
     engine::Ref<TaskEntity> m_currTask;               // the task being played; none during a pause
-    StripsTask* m_stripsTask = nullptr;               // pore-strip part of the current task, or none
+    TaskEntity* m_stripsTask = nullptr;               // the current task when it is the pore strip, or none
     float m_stateTimer = 0;                           // paces the haptic pulses, s
     std::vector<int> m_posFillList;                   // target position indices taken by any task
 

@@ -6,13 +6,12 @@
 #include "effects/CombineEffect.h"
 #include "framework/TavHelper.h"
 #include "gameplay/Character.h"
+#include "gameplay/DayLabel.h"
 #include "gameplay/HandTUTHandler.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/Randomizer.h"
 #include "gameplay/TaskEntity.h"
 #include "gameplay/ToolHandler.h"
-#include "text/LocalizerTags.h"
-#include "text/TavLocalizer.h"
 
 #include <engine/core/SceneObject.h>
 #include <engine/core/Time.h>
@@ -56,7 +55,7 @@ void LevelManager::Start() {
     if (ToolEntity* tool = CurrentTool(m_toolHandler)) tool->DisableTool(0);
     const LevelStarted level{UserData::GetLastLevel() + 1};
     if (engine::RichLabel* day = m_dayText.Get())
-        day->SetText(Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DAY_FORMAT), level.levelNumber));
+        day->SetText(DayLabel());
     m_events.setUp.Emit(level);
     StartGame();
 }

@@ -1,7 +1,7 @@
 #include "gameplay/MousePainter.h"
 
 #include <engine/core/SceneObject.h>
-#include <engine/render/TexturePainter.h>
+#include <engine/paint/TexturePainter.h>
 
 bool MousePainter::PaintAt(engine::Vector3 worldPos) {
     if (!IsActiveAndEnabled()) return false;

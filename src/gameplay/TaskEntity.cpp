@@ -2,10 +2,10 @@
 
 #include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
+#include "gameplay/AcneEntity.h"
+#include "gameplay/AcneMask.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/Randomizer.h"
-#include "tasks/AcneEntity.h"
-#include "tasks/AcneMask.h"
 
 #include <engine/core/Random.h>
 #include <engine/core/SceneObject.h>

@@ -35,6 +35,9 @@ public:
     virtual bool IsFinished();                           // the level retires the task once true
     virtual bool IsEmpty();                              // no chosen target is left
     virtual bool CanSkip();                              // the base: finished
+    // The pore strip is being peeled: the level stops painting under the tool and lets the head rest.
+    // Only the pore-strip task ever is; the base never.
+    virtual bool IsStripsModeActivated() const { return false; }
 
     // How many targets a task of that kind shows when it has candidateCount candidates.
     static int GetTargetCount(ToolEntity::Tool type, int candidateCount);

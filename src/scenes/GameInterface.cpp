@@ -1,6 +1,7 @@
 #include "scenes/GameInterface.h"
 
 #include "art/InterfaceArt.h"
+#include "art/Sounds.h"
 #include "audio/TavAudioManager.h"
 #include "gameplay/LevelEvents.h"
 #include "scenes/EndPagesBuild.h"
@@ -110,7 +111,7 @@ engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr ga
     PageOf<UITavRatePopup>(*root).m_gameIcon = std::move(gameIcon);
     // The services that live as long as the interface: the named sounds and the rewarded-video manager.
     engine::SceneObject* services = engine::CreateObject("Services", &root->GetTransform());
-    services->AddComponent<Tav::TavAudioManager>();
+    services->AddComponent<Tav::TavAudioManager>()->sounds = Tav::GameSounds();
     OrvGameManager* videos = services->AddComponent<OrvGameManager>();
     Tav::TavAudioManager::HookSoundSwitch();
 

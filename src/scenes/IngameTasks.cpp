@@ -1,12 +1,12 @@
 #include "scenes/IngameTasks.h"
 
 #include "art/PlugStretch.h"
+#include "art/ProceduralMeshes.h"
 #include "art/StripArt.h"
 #include "art/TargetArt.h"
 #include "gameplay/MousePainter.h"
 #include "gameplay/ToolEntity.h"
 #include "scenes/IngameScene.h"
-#include "scenes/ProceduralMeshes.h"
 #include "scenes/SceneBuilding.h"
 #include "tasks/Blackheads.h"
 #include "tasks/HairAcne.h"
@@ -20,13 +20,13 @@
 #include <engine/core/Transform.h>
 #include <engine/deform/DeformAttach.h>
 #include <engine/deform/DeformableMesh.h>
+#include <engine/paint/TexturePainter.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/Rigidbody.h>
 #include <engine/render/PaintFluid.h>
 #include <engine/render/Renderer.h>
 #include <engine/render/SkinnedMeshRenderer.h>
 #include <engine/render/Texture.h>
-#include <engine/render/TexturePainter.h>
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "scenes/SceneBuilding.h"
 
+#include "art/ProceduralMeshes.h"
 #include "effects/CombineEffect.h"
-#include "scenes/ProceduralMeshes.h"
 
 #include <engine/core/Engine.h>
 #include <engine/core/SceneObject.h>

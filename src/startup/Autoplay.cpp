@@ -1,6 +1,7 @@
 #include "startup/Autoplay.h"
 
 #include "data/UserData.h"
+#include "gameplay/AcneEntity.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
 #include "gameplay/LevelEntity.h"
@@ -9,7 +10,6 @@
 #include "gameplay/ResourcesManager.h"
 #include "gameplay/TaskEntity.h"
 #include "gameplay/ToolEntity.h"
-#include "tasks/AcneEntity.h"
 #include "tasks/StripsTask.h"
 #include "ui/UIHandler.h"
 #include "ui/UIPage.h"

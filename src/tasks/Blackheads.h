@@ -2,7 +2,7 @@
 // A blackhead plug. Squeezed, its plug sinks back along the target's local backward axis and drops out as
 // a loose body at removal; under the pore strip it is glued to the strip and torn out with it.
 
-#include "tasks/AcneEntity.h"
+#include "gameplay/AcneEntity.h"
 
 namespace engine {
 class DeformAttach;

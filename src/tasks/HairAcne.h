@@ -2,7 +2,7 @@
 // A tuft of hair pieces on the nose; at removal the pieces fall off as loose bodies and switch off once
 // they have dropped out of sight.
 
-#include "tasks/AcneEntity.h"
+#include "gameplay/AcneEntity.h"
 
 #include <engine/core/Sequence.h>
 

@@ -2,7 +2,7 @@
 // A long plug that the tweezers grab by its free end and pull out; it counts as removed once stretched far
 // enough, which the tweezers task measures.
 
-#include "tasks/AcneEntity.h"
+#include "gameplay/AcneEntity.h"
 
 namespace engine {
 class Rigidbody;

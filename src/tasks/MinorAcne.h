@@ -2,7 +2,7 @@
 // A small pimple whose head rises out of the skin while it is squeezed; once removed its mesh becomes a
 // loose body that the vacuum stick carries away.
 
-#include "tasks/AcneEntity.h"
+#include "gameplay/AcneEntity.h"
 
 #include <engine/physics/PhysicsMaterial.h>
 

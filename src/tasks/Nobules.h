@@ -1,7 +1,7 @@
 #pragma once
 // A bump whose mesh blend shapes grow with progress and which disappears at removal.
 
-#include "tasks/AcneEntity.h"
+#include "gameplay/AcneEntity.h"
 
 namespace engine {
 class SkinnedMeshRenderer;

@@ -2,10 +2,10 @@
 
 #include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
+#include "gameplay/AcneEntity.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
 #include "gameplay/LevelEntity.h"
-#include "tasks/AcneEntity.h"
 
 #include <engine/device/Haptics.h>
 

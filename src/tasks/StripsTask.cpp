@@ -17,11 +17,11 @@
 #include <engine/deform/DeformAttach.h>
 #include <engine/deform/DeformableMesh.h>
 #include <engine/device/Haptics.h>
+#include <engine/paint/TexturePainter.h>
 #include <engine/physics/Collider.h>
 #include <engine/render/Material.h>
 #include <engine/render/PaintFluid.h>
 #include <engine/render/Renderer.h>
-#include <engine/render/TexturePainter.h>
 
 #include <algorithm>
 

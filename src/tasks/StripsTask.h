@@ -43,12 +43,12 @@ public:
     bool IsFinished() override;                        // every plug stuck and the peel mesh off
     bool CanSkip() override;                           // finished
 
-    void ActivateStripMode();            // once: the peel mesh replaces the painted surface
-    bool IsStripsModeActivated() const;  // the peel phase has begun; the level stops painting
-    void RefreshReadTexture();           // copies the paint texture into m_readTexture
-    float GetPercentage() const;         // share of the chosen plugs that has stuck
-    engine::Vector3 Getfff() const;      // right axis of the peel effect
-    engine::Sequence OnEndFlip();        // the strip slides off and takes the stuck plugs along
+    void ActivateStripMode();                     // once: the peel mesh replaces the painted surface
+    bool IsStripsModeActivated() const override;  // the peel phase has begun; the level stops painting
+    void RefreshReadTexture();                    // copies the paint texture into m_readTexture
+    float GetPercentage() const;                  // share of the chosen plugs that has stuck
+    engine::Vector3 Getfff() const;               // right axis of the peel effect
+    engine::Sequence OnEndFlip();                 // the strip slides off and takes the stuck plugs along
 
     engine::Transform* m_flipEffectTM = nullptr;          // peel effect; its first child slides (scene-set)
     engine::MeshRenderer* m_flipMeshRenderer = nullptr;   // the peel mesh of strip mode (scene-set)

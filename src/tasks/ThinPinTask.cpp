@@ -3,12 +3,12 @@
 #include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "effects/CombineEffect.h"
+#include "gameplay/AcneEntity.h"
 #include "gameplay/CameraFollow.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/LevelManager.h"
-#include "tasks/AcneEntity.h"
 
 #include <engine/core/Time.h>
 #include <engine/core/Transform.h>

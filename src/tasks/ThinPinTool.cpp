@@ -1,6 +1,7 @@
 #include "tasks/ThinPinTool.h"
 
 #include "framework/TavMath.h"
+#include "gameplay/AcneEntity.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
 #include "gameplay/LevelEntity.h"
@@ -8,7 +9,6 @@
 #include "gameplay/TargetEntity.h"
 #include "gameplay/ToolMoveHelper.h"
 #include "input/ScreenTouchControl.h"
-#include "tasks/AcneEntity.h"
 
 #include <engine/core/Input.h>
 #include <engine/core/SceneObject.h>

@@ -3,10 +3,10 @@
 #include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "data/UserData.h"
+#include "gameplay/AcneEntity.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
 #include "gameplay/LevelEntity.h"
-#include "tasks/AcneEntity.h"
 
 #include <engine/core/Random.h>
 #include <engine/core/SceneObject.h>

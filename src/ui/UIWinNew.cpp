@@ -2,11 +2,10 @@
 
 #include "data/UserData.h"
 #include "framework/TavHelper.h"
+#include "gameplay/DayLabel.h"
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ResourcesManager.h"
-#include "text/LocalizerTags.h"
-#include "text/TavLocalizer.h"
 #include "ui/PageLookup.h"
 #include "ui/QuitQuestion.h"
 
@@ -60,8 +59,7 @@ void UIWinNew::SetUp(bool editor) {
 
 void UIWinNew::SetUp() {
     if (engine::RichLabel* day = m_dayText.Get())
-        day->SetText(
-            Tav::Format(theLocalizer::I()->GetText(LocalizerTags::DAY_FORMAT), UserData::GetLastLevel() + 1));
+        day->SetText(DayLabel());
     // The page outlives the in-game scene, so it takes the unlock table of the level being started.
     if (LevelManager* level = LevelManager::I; level && level->m_rsManager.Get())
         m_rsManager = level->m_rsManager;

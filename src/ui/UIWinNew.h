@@ -25,7 +25,7 @@ class ResourcesManager;
 
 class UIWinNew : public UIPage {
 public:
-    // The level label is the language table's DAY_FORMAT, {0} = levels won + 1.
+    // The level label is the day label (gameplay/DayLabel.h).
     static constexpr const char* PERCENT_TEXT = "{0}%";  // the meter as a whole percentage
     static constexpr float FILL_SPEED = 0.5f;            // share of the meter filled per second
     static constexpr float FILL_DELAY = 1;               // seconds before the meter starts to fill

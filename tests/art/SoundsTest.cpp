@@ -85,7 +85,6 @@ TEST(GameSounds, TheTableHoldsEachNameOnceWithAPlayableClipNamedAfterIt) {
         Tav::SOUND_CLICK, Tav::SOUND_BUTTON_CLICK, Tav::SOUND_SQUEEZE, Tav::SOUND_POP, Tav::SOUND_SUCTION,
         Tav::SOUND_PEEL,  Tav::SOUND_SHAVE,        Tav::SOUND_COIN,    Tav::SOUND_WIN, "Click"};
     for (const char* name : required) EXPECT_EQ(names.count(name), 1u) << name;
-    EXPECT_EQ(Tav::TavAudioManager::DefaultSounds().size(), table.size());
 }
 
 // Counts the beats of one interval, asked once every frame as gameplay asks them.
@@ -152,7 +151,7 @@ protected:
     LevelSoundsTest() : IngameFixture(GetParam().levelsWon) {
         engine::Audio::SetBackend(nullptr);
         TavMusicSave::SoundIsOn = true;
-        engine::CreateObject("Services")->AddComponent<Tav::TavAudioManager>();
+        engine::CreateObject("Services")->AddComponent<Tav::TavAudioManager>()->sounds = Tav::GameSounds();
         Frames(1);
         Silent().Clear();
     }

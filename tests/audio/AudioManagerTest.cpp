@@ -1,3 +1,4 @@
+#include "art/Sounds.h"
 #include "audio/SoundDesc.h"
 #include "audio/TavAudioManager.h"
 #include "audio/TavSoundManager.h"
@@ -364,12 +365,13 @@ TEST_F(AudioManagerTest, TheSoundSwitchPausesTheListenerOnceAManagerExists) {
     engine::Prefs::Install(nullptr);
 }
 
-TEST_F(AudioManagerTest, AnEmptyTableGetsTheGameSoundsMadeInCodeWithoutReadingAFile) {
+// The table the scene builder hands the interface's player: every sound made in code, no file read.
+TEST_F(AudioManagerTest, TheGameSoundTablePlaysSoundsMadeInCodeWithoutReadingAFile) {
     testsupport::TempDir folder;
     const std::filesystem::path oldRoot = engine::Resources::Root();
     engine::Resources::SetRoot(folder.Path());  // an empty resource folder: nothing to load
     testsupport::LogCapture log(engine::LogLevel::Debug);
-    TavAudioManager* manager = MakeManager({});
+    TavAudioManager* manager = MakeManager(Tav::GameSounds());
     engine::Resources::SetRoot(oldRoot);
 
     ASSERT_NE(manager->Find("Click"), nullptr);

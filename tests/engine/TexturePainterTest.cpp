@@ -1,9 +1,9 @@
 #include "support/EngineFixture.h"
 
 #include <engine/core/Engine.h>
+#include <engine/paint/TexturePainter.h>
 #include <engine/physics/Collider.h>
 #include <engine/render/Renderer.h>
-#include <engine/render/TexturePainter.h>
 
 #include <gtest/gtest.h>
 

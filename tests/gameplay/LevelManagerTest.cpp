@@ -1,6 +1,7 @@
 #include "gameplay/LevelManager.h"
 
 #include "data/UserData.h"
+#include "gameplay/AcneEntity.h"
 #include "gameplay/CameraFollow.h"
 #include "gameplay/Character.h"
 #include "gameplay/HandTUTHandler.h"
@@ -11,7 +12,6 @@
 #include "gameplay/ToolHandler.h"
 #include "support/EngineFixture.h"
 #include "support/RunProgram.h"
-#include "tasks/AcneEntity.h"
 #include "text/LocalizerTags.h"
 #include "text/TavLocalizer.h"
 

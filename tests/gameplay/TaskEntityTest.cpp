@@ -1,6 +1,8 @@
 #include "gameplay/TaskEntity.h"
 
 #include "data/UserData.h"
+#include "gameplay/AcneEntity.h"
+#include "gameplay/AcneMask.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/Randomizer.h"
@@ -8,8 +10,6 @@
 #include "gameplay/ToolHandler.h"
 #include "support/EngineFixture.h"
 #include "support/RunProgram.h"
-#include "tasks/AcneEntity.h"
-#include "tasks/AcneMask.h"
 #include "tasks/MinorAcne.h"
 
 #include <engine/core/Random.h>

@@ -5,6 +5,7 @@
 // folder, every picture is also written there as a PNG.
 
 #include "art/FaceExpression.h"
+#include "gameplay/AcneEntity.h"
 #include "gameplay/CameraFollow.h"
 #include "gameplay/HandTUTHandler.h"
 #include "gameplay/Head.h"
@@ -12,7 +13,6 @@
 #include "gameplay/ToolHandler.h"
 #include "support/GLWindowFixture.h"
 #include "support/IngameFixture.h"
-#include "tasks/AcneEntity.h"
 #include "tasks/LongBlackheads.h"
 
 #include <engine/core/SceneObject.h>

@@ -1,5 +1,6 @@
 #include "scenes/IngameScene.h"
 
+#include "art/ProceduralMeshes.h"
 #include "data/UserData.h"
 #include "effects/CombineEffect.h"
 #include "gameplay/CameraFollow.h"
@@ -14,7 +15,6 @@
 #include "gameplay/TaskEntity.h"
 #include "gameplay/ToolHandler.h"
 #include "gameplay/ToolUnlockTable.h"
-#include "scenes/ProceduralMeshes.h"
 #include "startup/Autoplay.h"
 #include "support/EngineFixture.h"
 #include "support/IngameFixture.h"

@@ -24,12 +24,12 @@
 #include <engine/core/Transform.h>
 #include <engine/deform/DeformAttach.h>
 #include <engine/deform/DeformableMesh.h>
+#include <engine/paint/TexturePainter.h>
 #include <engine/physics/Physics.h>
 #include <engine/render/Animator.h>
 #include <engine/render/Camera.h>
 #include <engine/render/Renderer.h>
 #include <engine/render/SkinnedMeshRenderer.h>
-#include <engine/render/TexturePainter.h>
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "gameplay/LevelEvents.h"
 #include "gameplay/LevelManager.h"
 #include "services/OrvGameManager.h"
-#include "startup/GameApp.h"
+#include "scenes/GameScenes.h"
 #include "startup/GameEvents.h"
 #include "support/EngineFixture.h"
 #include "support/IngameFixture.h"

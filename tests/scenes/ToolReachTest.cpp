@@ -3,13 +3,13 @@
 // and the tutorial hand shows its gestures in motion.
 
 #include "art/HandGestures.h"
+#include "gameplay/AcneEntity.h"
 #include "gameplay/CameraFollow.h"
 #include "gameplay/HandTUTHandler.h"
 #include "gameplay/LevelEntity.h"
 #include "gameplay/TaskEntity.h"
 #include "gameplay/ToolHandler.h"
 #include "support/IngameFixture.h"
-#include "tasks/AcneEntity.h"
 #include "tasks/ThinPinTool.h"
 
 #include <engine/core/SceneObject.h>

@@ -1,7 +1,8 @@
 #include "startup/Autoplay.h"
 
 #include "data/UserData.h"
-#include "startup/GameApp.h"
+#include "scenes/GameInterface.h"
+#include "scenes/GameScenes.h"
 #include "startup/GameEvents.h"
 #include "support/EngineFixture.h"
 #include "support/FaultyVfs.h"

@@ -1,13 +1,15 @@
 // The game's whole flow in one process, from the first scene through the pages, with the scripted pointer
 // tapping the real buttons through the event system.
 
+#include "art/Sounds.h"
+#include "audio/TavAudioManager.h"
 #include "data/UserData.h"
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameInterface.h"
+#include "scenes/GameScenes.h"
 #include "scenes/IngameScene.h"
-#include "startup/GameApp.h"
 #include "startup/GameEvents.h"
 #include "support/EngineFixture.h"
 #include "support/IngameFixture.h"
@@ -31,6 +33,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -143,4 +147,16 @@ TEST_F(FlowTest, APlayerWhoseProgressCannotBeSavedIsToldInAMessageBox) {
     const theLocalizer* localizer = theLocalizer::I();
     EXPECT_EQ(box->m_titleText->GetText(), localizer->GetText("SAVE_FAILED_TITLE"));
     EXPECT_EQ(box->m_messageText->GetText(), localizer->GetText("SAVE_FAILED"));
+}
+
+// The interface's sound player gets the game's whole sound table from the scene builder, name for name.
+TEST_F(FlowTest, TheInterfaceSoundPlayerHoldsEveryGameSound) {
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
+    const Tav::TavAudioManager* player = Tav::TavAudioManager::instance;
+    ASSERT_NE(player, nullptr);
+    std::vector<std::string> expected, held;
+    for (const Tav::SoundRecipe& recipe : Tav::SoundRecipes()) expected.push_back(recipe.name);
+    for (const Tav::SoundDesc& entry : player->sounds) held.push_back(entry.name);
+    EXPECT_EQ(held, expected);
+    for (const Tav::SoundDesc& entry : player->sounds) EXPECT_NE(entry.clip, nullptr) << entry.name;
 }

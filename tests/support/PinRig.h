@@ -3,6 +3,7 @@
 // controller that is never switched on (tools and tasks reach the level, head and camera through it, as in
 // play), the patient's head, and one pin-like tool under a tool handler. Build it inside a creation batch.
 
+#include "gameplay/AcneEntity.h"
 #include "gameplay/CameraFollow.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
@@ -13,7 +14,6 @@
 #include "gameplay/TaskEntity.h"
 #include "gameplay/ToolHandler.h"
 #include "gameplay/ToolMoveHelper.h"
-#include "tasks/AcneEntity.h"
 #include "tasks/ThinPinTool.h"
 
 #include <engine/core/Engine.h>

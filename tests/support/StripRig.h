@@ -14,12 +14,12 @@
 #include <engine/core/SceneObject.h>
 #include <engine/deform/DeformAttach.h>
 #include <engine/deform/DeformableMesh.h>
+#include <engine/paint/TexturePainter.h>
 #include <engine/physics/Collider.h>
 #include <engine/render/Animator.h>
 #include <engine/render/Material.h>
 #include <engine/render/PaintFluid.h>
 #include <engine/render/Renderer.h>
-#include <engine/render/TexturePainter.h>
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "effects/CombineEffect.h"
+#include "gameplay/AcneEntity.h"
 #include "support/EngineFixture.h"
-#include "tasks/AcneEntity.h"
 #include "tasks/MinorAcne.h"
 #include "tasks/MinorAcne2.h"
 #include "tasks/Nobules.h"

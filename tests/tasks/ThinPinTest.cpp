@@ -1,4 +1,5 @@
 #include "effects/CombineEffect.h"
+#include "gameplay/AcneEntity.h"
 #include "gameplay/CameraFollow.h"
 #include "gameplay/Character.h"
 #include "gameplay/Head.h"
@@ -9,7 +10,6 @@
 #include "gameplay/ToolMoveHelper.h"
 #include "support/EngineFixture.h"
 #include "support/PinRig.h"
-#include "tasks/AcneEntity.h"
 #include "tasks/ThinPinScreenTarget.h"
 #include "tasks/ThinPinTask.h"
 #include "tasks/ThinPinTool.h"

@@ -17,7 +17,7 @@ class Texture;
 struct WindowConfig {
     int width = 540;  // portrait by default, in window units
     int height = 960;
-    std::string title = "Snubble";  // the title bar
+    std::string title;  // the title bar; the program names itself
     bool resizable = true;
     bool hidden = false;                // no window on screen (tests); the context still works
     Color clearColor = Color::Black();  // what the window shows until the first frame is drawn

@@ -1,13 +1,12 @@
-#include "startup/GameApp.h"
+#include "GameApp.h"
 
 #include "art/InterfaceArt.h"
 #include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
-#include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameInterface.h"
-#include "scenes/IngameScene.h"
+#include "scenes/GameScenes.h"
 #include "services/TavAdsHandler.h"
 #include "startup/Autoplay.h"
 #include "startup/GameEvents.h"
@@ -25,6 +24,7 @@
 #include <engine/storage/DataFolder.h>
 #include <engine/storage/PreferenceStore.h>
 #include <engine/storage/Resources.h>
+#include <engine/ui/TextRaster.h>
 
 #include <atomic>
 #include <chrono>
@@ -111,15 +111,6 @@ private:
 
 }  // namespace
 
-void RegisterGameScenes(GameEvents& events) {
-    engine::SceneManager::Register(FIRST_SCENE, BuildBootScene);
-    engine::SceneManager::Register(LOADING_SCENE_NAME,
-                                   [&events](engine::Scene& scene) { BuildLoadingScene(scene, events); });
-    engine::SceneManager::Register(LevelLoader::INGAME_SCENE, [&events](engine::Scene& scene) {
-        BuildIngameScene(scene, events.level);
-    });
-}
-
 int RunGame(const GameOptions& options) {
     const StopSignals stopSignals;
     const std::filesystem::path folder = engine::ResolveDataFolder(options.dataDir, "snubble");
@@ -143,6 +134,7 @@ int RunGame(const GameOptions& options) {
     }
     engine::Prefs::Install(opened.store.get());
     engine::Resources::SetRoot(ResourceRoot());
+    if (const char* font = std::getenv("SNUBBLE_FONT"); font && *font) engine::TextRaster::SetFontPath(font);
 
     if (options.seed) {
         engine::Random::Seed(*options.seed);
@@ -158,6 +150,7 @@ int RunGame(const GameOptions& options) {
         std::unique_ptr<engine::Window> window;
         if (!options.headless) {
             engine::WindowConfig windowConfig;
+            windowConfig.title = "Snubble";
             windowConfig.clearColor = LOADING_SCREEN_COLOR;
             engine::Window::OpenResult opened = engine::Window::Open(windowConfig);
             if (opened.window) {

@@ -1,4 +1,4 @@
-#include "tasks/AcneEntity.h"
+#include "gameplay/AcneEntity.h"
 
 #include "effects/CombineEffect.h"
 #include "gameplay/LevelManager.h"

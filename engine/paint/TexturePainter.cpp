@@ -1,4 +1,4 @@
-#include "engine/render/TexturePainter.h"
+#include "engine/paint/TexturePainter.h"
 
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"

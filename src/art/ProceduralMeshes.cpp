@@ -1,4 +1,4 @@
-#include "scenes/ProceduralMeshes.h"
+#include "art/ProceduralMeshes.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
