@@ -86,16 +86,7 @@ protected:
     explicit ArtGallery(int levelsWon = 0) : IngameFixture(levelsWon) {}
 
     void SetUp() override {
-        SNUBBLE_GL_LEAK_CHECK_OFF();  // the GL driver's own never-freed blocks (see GLWindowFixture.h)
-        m_leakCheckOff = true;
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowConfig config;
-        config.hidden = true;
-        engine::Window::OpenResult opened = engine::Window::Open(config);
-        if (!opened.window) GTEST_SKIP() << "no GL context can be made here: " << opened.error;
-        m_window = std::move(opened.window);
-        m_renderer = std::make_unique<engine::GLRenderer>(engine);
-        ASSERT_TRUE(m_renderer->IsValid()) << "the game's shaders must compile";
+        OPEN_OFFSCREEN_OR_SKIP(m_gl, engine);
         ASSERT_NE(manager, nullptr);
         manager->SetEnabled(false);
         if (CameraFollow* follow = manager->m_cameraHandler.Get()) follow->SetEnabled(false);
@@ -119,10 +110,7 @@ protected:
     }
 
     void TearDown() override {
-        m_renderer.reset();
-        m_window.reset();
-        if (m_leakCheckOff) SNUBBLE_GL_LEAK_CHECK_ON();
-        m_leakCheckOff = false;
+        m_gl.Close();
     }
 
     // Puts the camera at eye looking at target with a vertical field of view in degrees.
@@ -150,7 +138,7 @@ protected:
 
     // The scene drawn as it stands, read back, and written to the gallery folder when there is one.
     Texture Picture(const std::string& name) {
-        m_renderer->Render();
+        m_gl.Renderer().Render();
         Texture shot("Frame", 1, 1);
         EXPECT_TRUE(engine::ReadScreenPixels(shot));
         if (!m_folder.empty()) {
@@ -190,9 +178,7 @@ protected:
     std::filesystem::path m_folder;
 
 private:
-    std::unique_ptr<engine::Window> m_window;
-    std::unique_ptr<engine::GLRenderer> m_renderer;
-    bool m_leakCheckOff = false;
+    testsupport::OffscreenGame m_gl;
 };
 
 std::string SkinName(int skin) { return "skin" + std::to_string(skin); }

@@ -89,24 +89,9 @@ constexpr int READS_ON_PANEL = 200;    // mean glyph colour this far from the pa
 
 int Distance(Color32 a, Color32 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-// The screen as it is now; the frame is drawn but not shown.
-Texture ReadScreen() {
-    Texture shot("Frame", 1, 1);
-    EXPECT_TRUE(engine::ReadScreenPixels(shot));
-    return shot;
-}
-
-// Calls visit(x, y) for each pixel of the screen within radius of centre.
+// Calls visit(x, y) for each pixel of the 540 x 960 screen within radius of centre.
 void ForDisc(Vector2 centre, float radius, const std::function<void(int, int)>& visit) {
-    const int r = static_cast<int>(std::ceil(radius));
-    const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
-    for (int y = cy - r; y <= cy + r; ++y) {
-        for (int x = cx - r; x <= cx + r; ++x) {
-            if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) continue;
-            const float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
-            if (dx * dx + dy * dy <= radius * radius) visit(x, y);
-        }
-    }
+    testsupport::ForDisc(centre, radius, WIDTH, HEIGHT, visit);
 }
 
 // Mean colour of the ring between inner and outer radius around centre.
@@ -140,59 +125,8 @@ void ExpectAPicture(const Texture& shot, Color32 clear) {
     EXPECT_LT(clearPixels, WIDTH * HEIGHT / 4 / 2) << "the patient fills most of the screen";
 }
 
-// Opens an offscreen window with a GL context and hooks a GL renderer into an engine; skips the test when
-// no context can be made.
-class OffscreenGame {
-public:
-    bool Open(engine::Engine& engine, std::string& error) {
-        SNUBBLE_GL_LEAK_CHECK_OFF();  // the GL driver's own never-freed blocks (see GLWindowFixture.h)
-        m_leakCheckOff = true;
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowConfig config;
-        config.hidden = true;
-        engine::Window::OpenResult opened = engine::Window::Open(config);
-        if (!opened.window) {
-            error = opened.error;
-            return false;
-        }
-        m_window = std::move(opened.window);
-        m_renderer = std::make_unique<engine::GLRenderer>(engine);
-        return true;
-    }
-    void Close() {
-        m_renderer.reset();
-        m_window.reset();
-        if (m_leakCheckOff) SNUBBLE_GL_LEAK_CHECK_ON();
-        m_leakCheckOff = false;
-    }
-    engine::GLRenderer& Renderer() { return *m_renderer; }
-
-    // The screen redrawn from the scene as it stands (no frame runs) with hide() in force, then restored.
-    Texture RedrawWithout(const std::function<void(bool)>& hide) {
-        hide(true);
-        m_renderer->Render();
-        Texture shot = ReadScreen();
-        hide(false);
-        return shot;
-    }
-    Texture Redraw() {
-        m_renderer->Render();
-        return ReadScreen();
-    }
-
-private:
-    std::unique_ptr<engine::Window> m_window;
-    std::unique_ptr<engine::GLRenderer> m_renderer;
-    bool m_leakCheckOff = false;  // set while the GL driver is loaded
-};
-
-#define OPEN_OFFSCREEN_OR_SKIP(game, engine)                                                                 \
-    do {                                                                                                     \
-        std::string openError;                                                                               \
-        if (!(game).Open(engine, openError))                                                                 \
-            GTEST_SKIP() << "no GL context can be made here: " << openError;                                 \
-        ASSERT_TRUE((game).Renderer().IsValid()) << "the game's shaders must compile";                       \
-    } while (false)
+using testsupport::OffscreenGame;
+using testsupport::ReadScreen;
 
 // ---- levels ---------------------------------------------------------------------------------------------
 

@@ -52,16 +52,7 @@ protected:
     StripRenderTest() : IngameFixture(4) {}
 
     void SetUp() override {
-        SNUBBLE_GL_LEAK_CHECK_OFF();  // the GL driver's own never-freed blocks (see GLWindowFixture.h)
-        m_leakCheckOff = true;
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowConfig config;
-        config.hidden = true;
-        engine::Window::OpenResult opened = engine::Window::Open(config);
-        if (!opened.window) GTEST_SKIP() << "no GL context can be made here: " << opened.error;
-        m_window = std::move(opened.window);
-        m_renderer = std::make_unique<engine::GLRenderer>(engine);
-        ASSERT_TRUE(m_renderer->IsValid()) << "the game's shaders must compile";
+        OPEN_OFFSCREEN_OR_SKIP(m_gl, engine);
         if (const char* folder = std::getenv("SNUBBLE_STRIP_PICTURES"); folder && *folder) {
             m_folder = folder;
             std::error_code ignored;
@@ -69,15 +60,12 @@ protected:
         }
     }
     void TearDown() override {
-        m_renderer.reset();
-        m_window.reset();
-        if (m_leakCheckOff) SNUBBLE_GL_LEAK_CHECK_ON();
-        m_leakCheckOff = false;
+        m_gl.Close();
     }
 
     // The scene drawn as it stands (no frame runs), read back, and written out when pictures are asked for.
     Texture Picture(const std::string& name = {}) {
-        m_renderer->Render();
+        m_gl.Renderer().Render();
         Texture shot("Frame", 1, 1);
         EXPECT_TRUE(engine::ReadScreenPixels(shot));
         if (!m_folder.empty() && !name.empty()) {
@@ -118,23 +106,13 @@ protected:
         Frames(60);
     }
 
-    std::unique_ptr<engine::Window> m_window;
-    std::unique_ptr<engine::GLRenderer> m_renderer;
+    testsupport::OffscreenGame m_gl;
     std::filesystem::path m_folder;
-    bool m_leakCheckOff = false;
 };
 
-// Calls visit(x, y) for each pixel of the screen within radius of centre.
+// Calls visit(x, y) for each pixel of the 540 x 960 screen within radius of centre.
 void ForDisc(Vector2 centre, float radius, const std::function<void(int, int)>& visit) {
-    const int r = static_cast<int>(std::ceil(radius));
-    const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
-    for (int y = cy - r; y <= cy + r; ++y) {
-        for (int x = cx - r; x <= cx + r; ++x) {
-            if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) continue;
-            const float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
-            if (dx * dx + dy * dy <= radius * radius) visit(x, y);
-        }
-    }
+    testsupport::ForDisc(centre, radius, WIDTH, HEIGHT, visit);
 }
 
 // Pixels of the screen within radius of centre.

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -38,6 +40,83 @@ inline constexpr engine::Color GL_BACKGROUND{0.1f, 0.3f, 0.5f, 1};  // what the 
 // A GL window was opened in this test process. The leak checker's final check is skipped then: the GL
 // driver's worker threads can crash its thread tracer at exit, and the driver's own blocks are not ours.
 inline bool g_glOpenedInThisProcess = false;
+
+// The screen as it is now; the frame is drawn but not shown.
+inline engine::Texture ReadScreen() {
+    engine::Texture shot("Frame", 1, 1);
+    EXPECT_TRUE(engine::ReadScreenPixels(shot));
+    return shot;
+}
+
+// Calls visit(x, y) for each pixel of a width x height screen within radius of centre.
+inline void ForDisc(engine::Vector2 centre, float radius, int width, int height,
+                    const std::function<void(int, int)>& visit) {
+    const int r = static_cast<int>(std::ceil(radius));
+    const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
+    for (int y = cy - r; y <= cy + r; ++y) {
+        for (int x = cx - r; x <= cx + r; ++x) {
+            if (x < 0 || y < 0 || x >= width || y >= height) continue;
+            const float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
+            if (dx * dx + dy * dy <= radius * radius) visit(x, y);
+        }
+    }
+}
+
+// A hidden offscreen window with a GL context and a GL renderer hooked into an engine made elsewhere (an
+// in-game fixture's); the leak checker is off while it is open (see above).
+class OffscreenGame {
+public:
+    bool Open(engine::Engine& engine, std::string& error) {
+        SNUBBLE_GL_LEAK_CHECK_OFF();
+        m_leakCheckOff = true;
+        g_glOpenedInThisProcess = true;
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::WindowConfig config;
+        config.hidden = true;
+        engine::Window::OpenResult opened = engine::Window::Open(config);
+        if (!opened.window) {
+            error = opened.error;
+            return false;
+        }
+        m_window = std::move(opened.window);
+        m_renderer = std::make_unique<engine::GLRenderer>(engine);
+        return true;
+    }
+    void Close() {
+        m_renderer.reset();
+        m_window.reset();
+        if (m_leakCheckOff) SNUBBLE_GL_LEAK_CHECK_ON();
+        m_leakCheckOff = false;
+    }
+    engine::GLRenderer& Renderer() { return *m_renderer; }
+
+    // The screen redrawn from the scene as it stands (no frame runs) with hide() in force, then restored.
+    engine::Texture RedrawWithout(const std::function<void(bool)>& hide) {
+        hide(true);
+        m_renderer->Render();
+        engine::Texture shot = ReadScreen();
+        hide(false);
+        return shot;
+    }
+    engine::Texture Redraw() {
+        m_renderer->Render();
+        return ReadScreen();
+    }
+
+private:
+    std::unique_ptr<engine::Window> m_window;
+    std::unique_ptr<engine::GLRenderer> m_renderer;
+    bool m_leakCheckOff = false;  // set while the GL driver is loaded
+};
+
+// Opens game (an OffscreenGame) on engine, or skips the test where no GL context can be made.
+#define OPEN_OFFSCREEN_OR_SKIP(game, engine)                                                                 \
+    do {                                                                                                     \
+        std::string openError;                                                                               \
+        if (!(game).Open(engine, openError))                                                                 \
+            GTEST_SKIP() << "no GL context can be made here: " << openError;                                 \
+        ASSERT_TRUE((game).Renderer().IsValid()) << "the game's shaders must compile";                       \
+    } while (false)
 
 class GLWindowTest : public ::testing::Test {
 protected:
