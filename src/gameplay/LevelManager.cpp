@@ -161,11 +161,11 @@ engine::Sequence LevelManager::EndSequence() {
 }
 
 void LevelManager::OnTaskActivate(TaskEntity* taskEntity) {
-    if (ToolHandler* tools = m_toolHandler.Get()) tools->SetUp(this);
-    if (MousePainter* painter = m_mousePainter.Get()) {
-        painter->SetEnabled(taskEntity && taskEntity->m_type == ToolEntity::Tool::Strips);
-    }
-    m_events.taskChanged.Emit(TaskChanged{taskEntity ? taskEntity->m_type : ToolEntity::Tool::None});
+    // The task names its tool; the tools hear it from here rather than reading it back from the level.
+    const ToolEntity::Tool kind = taskEntity ? taskEntity->m_type : ToolEntity::Tool::None;
+    if (ToolHandler* tools = m_toolHandler.Get()) tools->SetUp(kind);
+    if (MousePainter* painter = m_mousePainter.Get()) painter->SetEnabled(kind == ToolEntity::Tool::Strips);
+    m_events.taskChanged.Emit(TaskChanged{kind});
 }
 
 void LevelManager::ShowSwipeTUT() {

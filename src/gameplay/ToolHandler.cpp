@@ -6,12 +6,14 @@
 #include <engine/core/SceneObject.h>
 
 void ToolHandler::SetUp(LevelManager* levelManager) {
+    SetUp(levelManager && levelManager->m_level ? levelManager->m_level->GetTool() : ToolEntity::Tool::None);
+}
+
+void ToolHandler::SetUp(ToolEntity::Tool kind) {
     m_tools = Object().GetComponentsInChildren<ToolEntity>(true);
     for (ToolEntity* tool : m_tools) tool->Object().SetActive(false);
     // The tool being switched off is no longer current; a stale pointer would be switched off twice.
     m_currTool = nullptr;
-    const ToolEntity::Tool kind =
-        levelManager && levelManager->m_level ? levelManager->m_level->GetTool() : ToolEntity::Tool::None;
     ActivateTool(kind, true);
 }
 

@@ -12,6 +12,7 @@ class LevelManager;
 class ToolHandler : public engine::Component {
 public:
     void SetUp(LevelManager* levelManager);  // gathers the tools and makes the level's tool current
+    void SetUp(ToolEntity::Tool kind);       // the same with the kind of the task just made current
     void ActivateTool(ToolEntity::Tool tool, bool reset);   // makes the first tool of that kind current
     void OnUpdate();                                        // every frame while a task is current
     void OnToolClicked(ToolEntity::Tool tool);              // switches to tool unless it is already current
