@@ -5,6 +5,7 @@
 #include "gameplay/ToolEntity.h"
 #include "gameplay/ToolUnlockTable.h"
 #include "support/EngineFixture.h"
+#include "support/LoaderRig.h"
 #include "support/RunProgram.h"
 
 #include <engine/core/Engine.h>
@@ -434,26 +435,8 @@ TEST_F(NextLevelTools, ATableWithNothingUnlockedStillGivesAPlayableThinPinLevel)
 
 namespace {
 
-// Runs a step once, inside a frame, the way the game's own components create objects.
-class RunOnce : public engine::Component {
-public:
-    std::function<void()> m_step;
-
-protected:
-    void Update() override {
-        if (m_step) std::exchange(m_step, nullptr)();
-    }
-};
-
-// Level templates that name the object they make after their place in their array.
-std::vector<Tav::PoolTemplate> Templates(const std::string& kind, int count) {
-    std::vector<Tav::PoolTemplate> templates;
-    for (int i = 0; i < count; ++i) {
-        const std::string name = kind + std::to_string(i);
-        templates.push_back({name, [name] { return engine::CreateObject(name); }});
-    }
-    return templates;
-}
+using testsupport::RunOnce;
+using testsupport::Templates;
 
 class LevelLoading : public testsupport::EngineTest {
 protected:

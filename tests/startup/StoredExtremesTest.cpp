@@ -10,6 +10,7 @@
 #include "scenes/GameScenes.h"
 #include "startup/Autoplay.h"
 #include "startup/GameEvents.h"
+#include "support/LoaderRig.h"
 #include "support/RunProgram.h"
 #include "tasks/VacuumTask.h"
 #include "ui/UITournamentProgressNew.h"
@@ -85,25 +86,8 @@ void RecordMaps(FlowRun& run) {
     }
 }
 
-// Runs a step once, inside a frame, the way the game's own components create objects.
-class RunOnce : public engine::Component {
-public:
-    std::function<void()> m_step;
-
-protected:
-    void Update() override {
-        if (m_step) std::exchange(m_step, nullptr)();
-    }
-};
-
-std::vector<Tav::PoolTemplate> Templates(const std::string& kind, int count) {
-    std::vector<Tav::PoolTemplate> templates;
-    for (int i = 0; i < count; ++i) {
-        const std::string name = kind + std::to_string(i);
-        templates.push_back({name, [name] { return engine::CreateObject(name); }});
-    }
-    return templates;
-}
+using testsupport::RunOnce;
+using testsupport::Templates;
 
 // Stores the values, then runs the game from its first scene with the bot until the first level is won and
 // the next one is in play; then creates a level loader, as a scene holding one would.
