@@ -436,7 +436,6 @@ TEST_F(NextLevelTools, ATableWithNothingUnlockedStillGivesAPlayableThinPinLevel)
 namespace {
 
 using testsupport::RunOnce;
-using testsupport::Templates;
 
 class LevelLoading : public testsupport::EngineTest {
 protected:
@@ -459,15 +458,7 @@ protected:
 
     // Creates a loader with three normal, two bonus and two boss templates during the next frame.
     void CreateLoaderDuringAFrame() {
-        engine::CreateObject("runner")->AddComponent<RunOnce>()->m_step = [] {
-            engine::SceneObject* object = engine::CreateObject("loader");
-            object->SetActive(false);
-            auto* loader = object->AddComponent<LevelLoader>();
-            loader->m_lvlPrefabs = Templates("normal", 3);
-            loader->m_lvlBonusPrefabs = Templates("bonus", 2);
-            loader->m_lvlBossPrefabs = Templates("boss", 2);
-            object->SetActive(true);
-        };
+        testsupport::CreateLoaderNextFrame();
         Frames(2);
     }
 

@@ -188,15 +188,8 @@ TEST_F(StripRenderTest, TheStripLiesOnTheNoseCurlsUpFromTheTouchWithThePlugsUnde
         const Vector2 at{LevelManager::GetScreenPos(blackhead->GetPos())};
         if (glm::length(at - nose) > 0.3f * noseRadius) side = glm::normalize(at - nose);
     }
-    Vector2 finger = nose + side * 0.8f * noseRadius;
-    pointer.Press(finger);
-    Frames(2);
+    Vector2 finger = PullStripHalfway(*task, nose + side * 0.8f * noseRadius, side);
     const engine::Transform* piece = task->m_flipEffectTM->GetChild(0);
-    for (int step = 0; step < 300 && piece->LocalPosition().x > 0; ++step) {
-        finger -= side * 3.0f;
-        pointer.MoveTo(finger);
-        Frames(1);
-    }
     ASSERT_LE(piece->LocalPosition().x, 0) << "pulled halfway";
 
     // (b) Halfway the finger's side of the nose is bare again and the lifted half lies turned over the

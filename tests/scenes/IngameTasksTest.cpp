@@ -184,15 +184,8 @@ TEST_F(StripsLevelTest, ThePulledStripLiftsFromTheFingersSideWithItsPlugsAndLies
         return glm::dot(engine::Vector2{LevelManager::GetScreenPos(world)} - middle, side) / noseOnScreen;
     };
 
-    engine::Vector2 finger = middle + side * 0.8f * noseOnScreen;
-    pointer.Press(finger);
-    Frames(2);
+    PullStripHalfway(*task, middle + side * 0.8f * noseOnScreen, side);
     const engine::Transform* piece = task->m_flipEffectTM->GetChild(0);
-    for (int step = 0; step < 300 && piece->LocalPosition().x > 0; ++step) {
-        finger -= side * 3.0f;
-        pointer.MoveTo(finger);
-        Frames(1);
-    }
     ASSERT_LE(piece->LocalPosition().x, 0);
 
     const engine::Transform& stripAt = task->m_flipMeshRenderer->GetTransform();

@@ -86,8 +86,6 @@ void RecordMaps(FlowRun& run) {
     }
 }
 
-using testsupport::RunOnce;
-using testsupport::Templates;
 
 // Stores the values, then runs the game from its first scene with the bot until the first level is won and
 // the next one is in play; then creates a level loader, as a scene holding one would.
@@ -136,15 +134,7 @@ FlowRun PlayAWin(const std::vector<Stored>& stored) {
         }
         RecordMaps(run);
         if (run.won) {
-            engine::CreateObject("runner")->AddComponent<RunOnce>()->m_step = [] {
-                engine::SceneObject* object = engine::CreateObject("loader");
-                object->SetActive(false);
-                auto* loader = object->AddComponent<LevelLoader>();
-                loader->m_lvlPrefabs = Templates("normal", 3);
-                loader->m_lvlBonusPrefabs = Templates("bonus", 2);
-                loader->m_lvlBossPrefabs = Templates("boss", 2);
-                object->SetActive(true);
-            };
+            testsupport::CreateLoaderNextFrame();
             engine.RunFrames(2, FRAME);
             if (engine::SceneObject* made = LevelLoader::_LoadedLevel.Get()) {
                 run.loadedTemplate = made->Name();

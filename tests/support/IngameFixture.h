@@ -9,11 +9,13 @@
 #include "gameplay/LevelLoader.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/IngameScene.h"
+#include "tasks/StripsTask.h"
 #include "support/EngineFixture.h"
 #include "support/RunProgram.h"
 
 #include <engine/core/Random.h>
 #include <engine/core/Scene.h>
+#include <engine/core/Transform.h>
 #include <engine/device/Haptics.h>
 #include <engine/storage/PreferenceStore.h>
 
@@ -59,6 +61,19 @@ protected:
     TaskEntity* PinTask() const { return HeadOf().GetTask(ToolEntity::Tool::ThinSpin); }
     void RunEndTimerTo(float t) {
         while (manager->m_stateTimer + FRAME * 0.5f < t) Frames(1);
+    }
+    // Presses at finger and pulls away from side, 3 pixels a frame, until the strip's sliding piece has
+    // passed the middle (or 300 frames went by); the finger stays down. Gives where it ended.
+    engine::Vector2 PullStripHalfway(const StripsTask& task, engine::Vector2 finger, engine::Vector2 side) {
+        pointer.Press(finger);
+        Frames(2);
+        const engine::Transform* piece = task.m_flipEffectTM->GetChild(0);
+        for (int step = 0; step < 300 && piece->LocalPosition().x > 0; ++step) {
+            finger -= side * 3.0f;
+            pointer.MoveTo(finger);
+            Frames(1);
+        }
+        return finger;
     }
 
     TempDir m_folder;
