@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int MAX_RANGE_END = 1000000;  // ranges end at this id or count at most
-
 // The whole text as a decimal whole number from 0 to MAX_RANGE_END.
 std::optional<int> ParseBound(std::string_view text) {
     if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
@@ -34,16 +32,6 @@ std::optional<int> ParseBound(std::string_view text) {
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || stop != end || value > MAX_RANGE_END) return std::nullopt;
     return value;
-}
-
-// "A-B" with A <= B, both from 0 to MAX_RANGE_END.
-std::optional<std::pair<int, int>> ParseRange(std::string_view text) {
-    const size_t dash = text.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    const std::optional<int> first = ParseBound(text.substr(0, dash));
-    const std::optional<int> last = ParseBound(text.substr(dash + 1));
-    if (!first || !last || *first > *last) return std::nullopt;
-    return std::pair{*first, *last};
 }
 
 // The range argument of a command that takes exactly one, or one line on standard error.
@@ -71,6 +59,15 @@ std::string TargetCount(ToolEntity::Tool tool) {
 }
 
 }  // namespace
+
+std::optional<std::pair<int, int>> ParseRange(std::string_view text) {
+    const size_t dash = text.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::optional<int> first = ParseBound(text.substr(0, dash));
+    const std::optional<int> last = ParseBound(text.substr(dash + 1));
+    if (!first || !last || *first > *last) return std::nullopt;
+    return std::pair{*first, *last};
+}
 
 int RunLevelsCommand(ToolContext& context) {
     const auto range = RangeArgument(context, "levels", "map ids");

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 inline constexpr int TOOL_OK = 0;
@@ -50,6 +51,11 @@ private:
     bool m_wasEnabled;
 };
 
+inline constexpr int MAX_RANGE_END = 1000000;  // ranges end at this id, count or day at most
+
+// "A-B" with A <= B, both whole decimal numbers from 0 to MAX_RANGE_END.
+std::optional<std::pair<int, int>> ParseRange(std::string_view text);
+
 // Writes "snubble-tool: <message>" as one line on standard error and gives TOOL_BAD_INPUT.
 int BadInput(ToolContext& context, const std::string& message);
 
@@ -73,3 +79,6 @@ int RunLevelsCommand(ToolContext& context);     // levels A-B
 int RunTasksCommand(ToolContext& context);      // tasks A-B
 int RunTargetsCommand(ToolContext& context);    // targets A-B
 int RunNextLevelCommand(ToolContext& context);  // next-level [--seed S]
+int RunCurveCommand(ToolContext& context);      // curve A-B [--seed S] --out FILE.svg
+int RunPreviewCommand(ToolContext& context);    // preview DAY [--seed S] [--lang en|zh] [--size WxH] --out FILE.png
+int RunGalleryCommand(ToolContext& context);    // gallery DIR

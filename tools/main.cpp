@@ -29,6 +29,14 @@ const char* USAGE =
     "  tasks A-B                      per level count (levels won): its number of tasks\n"
     "  targets A-B                    per map id: the targets of a squeezing or tweezers task\n"
     "  next-level [--seed S]          the tool kind and target count of each task of the next level\n"
+    "  curve A-B [--seed S] --out FILE.svg\n"
+    "                                 days A to B (from 1) as one chart: targets, tools, bonus and boss\n"
+    "                                 levels, tool unlocks, maps; tools drawn as next-level --seed S+day\n"
+    "  preview DAY [--seed S] [--lang en|zh] [--size WxH] --out FILE.png\n"
+    "                                 the first playable frame of day DAY's level (1 = the first level),\n"
+    "                                 drawn offscreen at 540x960 unless --size says otherwise\n"
+    "  gallery DIR                    every skin, face state and target drawn from the level scene, as\n"
+    "                                 PNGs in DIR with DIR/index.html naming them\n"
     "--data-dir D picks the game's data folder (default: the player's, as the game uses).\n";
 
 }  // namespace
@@ -74,6 +82,12 @@ int main(int argc, char** argv) {
         status = RunTargetsCommand(context);
     } else if (command == "next-level") {
         status = RunNextLevelCommand(context);
+    } else if (command == "curve") {
+        status = RunCurveCommand(context);
+    } else if (command == "preview") {
+        status = RunPreviewCommand(context);
+    } else if (command == "gallery") {
+        status = RunGalleryCommand(context);
     } else {
         status = BadInput(context, "unknown command " + QuoteText(command) + " (see --help)");
     }

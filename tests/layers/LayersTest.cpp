@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder's place: its layer (engine 0, game 1, authoring 2, app 3; the tool sits on the game) and its
-// level within the layer. A folder may include its own files, any folder of a lower layer and the folders
+// A folder's place: its layer (engine 0, game 1, authoring 2, app 3; the tool sits on the game, and the
+// pictures it draws above the scene builders) and its level within the layer. A folder may include its own files, any folder of a lower layer and the folders
 // of its own layer on a lower level; folders on one level never include each other.
 struct Place {
     int layer;
@@ -61,6 +61,7 @@ const std::map<std::string, Place>& Table() {
 
         {"app", {APP, 0}},
         {"tools", {TOOL, 0}},
+        {"tools/pictures", {AUTHORING, 2}},  // the real scenes drawn for the tool's picture commands
     };
     return table;
 }
@@ -80,7 +81,8 @@ std::string Refusal(const std::string& from, const std::string& to) {
     if (t == Table().end()) return to + " has no place in the layer table (tests/layers/LayersTest.cpp)";
     if (from == to) return "";
     const Place a = f->second, b = t->second;
-    if (from == "tools" && b.layer <= GAME) return "";
+    // The tool's own code reaches the game and the pictures library, whose headers need the game alone.
+    if (from == "tools" && (b.layer <= GAME || to == "tools/pictures")) return "";
     if (from == "tools" || to == "tools") return from + " and " + to + " stay apart";
     if (b.layer < a.layer) return "";
     if (b.layer > a.layer) return from + " is in a lower layer than " + to;
@@ -174,6 +176,10 @@ TEST(Layers, TheRuleRefusesUpwardAndSidewaysIncludesAndAllowsDownwardOnes) {
         {"tasks", "ui", false},
         {"tools", "gameplay", true},
         {"tools", "scenes", false},  // the tool builds no scene
+        {"tools", "tools/pictures", true},   // its picture commands call the pictures library
+        {"tools/pictures", "scenes", true},  // which stages the real scenes
+        {"tools/pictures", "tools", false},  // and knows nothing of the command line
+        {"scenes", "tools/pictures", false},
         {"scenes", "tools", false},
         {"app", "scenes", true},
         {"scenes", "app", false},

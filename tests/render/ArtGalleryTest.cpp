@@ -11,6 +11,7 @@
 #include "gameplay/Head.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ToolHandler.h"
+#include "pictures/PatientStage.h"
 #include "support/GLWindowFixture.h"
 #include "support/IngameFixture.h"
 #include "tasks/LongBlackheads.h"
@@ -37,6 +38,11 @@
 #include <string>
 #include <vector>
 
+namespace pictures {
+// Names a target case in the test's output.
+void PrintTo(const TargetKind& c, std::ostream* os) { *os << c.label; }
+}  // namespace pictures
+
 namespace {
 
 using engine::Color32;
@@ -46,20 +52,13 @@ using engine::Vector3;
 using State = Head::STATE;
 
 constexpr int CHANGED = 45;                 // colour distance (sum over r, g, b) of a visibly changed pixel
-constexpr float PORTRAIT_DISTANCE = 1.0f;   // camera to head centre for a whole-head picture
-constexpr float PORTRAIT_FOV = 60;          // vertical, degrees: the head with hat and ears fits across
-constexpr Vector3 PLAY_VIEW{0, 0, -0.5f};   // where the camera looks at the face from during play
-constexpr float PLAY_FOV = 60;              // and its vertical field of view, degrees
-constexpr float CLOSE_UP_DISTANCE = 0.09f;  // camera to a target for its close-up
-constexpr float CLOSE_UP_FOV = 30;          // vertical, degrees: a target rising its full height stays in
 constexpr float FACE_SHARE = 0.015f;        // an expression changes at least this share of the face
 constexpr float SKIN_SHARE = 0.25f;         // another skin changes at least this share of the head
 constexpr float TARGET_SHARE = 0.05f;       // near its end a target changes this share of its close-up
 constexpr int READABLE = 20;                // pixels a target's visible part spans in the play view
 constexpr int READABLE_AREA = 150;          // and the pixels it covers there: a patch, not a line
 
-constexpr std::array<State, 6> STATES = {State::IDLE,     State::TOOL_MOVING, State::PAIN,
-                                         State::END_PAIN, State::ANGRY,       State::FUN};
+constexpr const auto& STATES = pictures::FACE_STATES;
 
 int Distance(Color32 a, Color32 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
@@ -79,29 +78,20 @@ float ChangedShare(const Texture& a, const Texture& b, Vector2 centre, float rad
     return total == 0 ? 0 : static_cast<float>(changed) / static_cast<float>(total);
 }
 
-// The level scene drawn into an offscreen window, with play frozen so that nothing but the test moves the
-// face or the targets, and the overlay, tools and tutorial hand out of the way.
+// The level scene drawn into an offscreen window and posed for pictures as snubble-tool's gallery poses it
+// (pictures::PatientStage): play frozen, the overlay, tools and tutorial hand out of the way.
 class ArtGallery : public testsupport::IngameFixture {
 protected:
-    explicit ArtGallery(int levelsWon = 0) : IngameFixture(levelsWon) {}
+    explicit ArtGallery(int levelsWon = 0) : IngameFixture(levelsWon), m_stage(engine) {}
 
     void SetUp() override {
         OPEN_OFFSCREEN_OR_SKIP(m_gl, engine);
         ASSERT_NE(manager, nullptr);
-        manager->SetEnabled(false);
-        if (CameraFollow* follow = manager->m_cameraHandler.Get()) follow->SetEnabled(false);
-        if (engine::SceneObject* hud = manager->m_hudUI.Get()) hud->SetActive(false);
-        if (ToolHandler* tools = manager->m_toolHandler.Get()) tools->Object().SetActive(false);
-        if (HandTUTHandler* hand = manager->m_tutHandler.Get()) hand->Object().SetActive(false);
-        m_camera = engine::Camera::Main();
-        ASSERT_NE(m_camera, nullptr);
-        // The head's ball is the face's hit area: its centre and size frame the pictures.
-        const engine::Transform* faceArea = HeadOf().GetTransform().Find("Face");
-        ASSERT_NE(faceArea, nullptr);
-        const auto* ball = faceArea->Object().GetComponent<engine::SphereCollider>();
-        ASSERT_NE(ball, nullptr);
-        m_headCentre = faceArea->Position();
-        m_headRadius = ball->Radius();
+        std::string error;
+        ASSERT_TRUE(m_stage.Freeze(error)) << error;
+        m_camera = &m_stage.Camera();
+        m_headCentre = m_stage.HeadCentre();
+        m_headRadius = m_stage.HeadRadius();
         if (const char* folder = std::getenv("SNUBBLE_ART_GALLERY"); folder && *folder) {
             m_folder = folder;
             std::error_code ignored;
@@ -113,28 +103,10 @@ protected:
         m_gl.Close();
     }
 
-    // Puts the camera at eye looking at target with a vertical field of view in degrees.
-    void Look(Vector3 eye, Vector3 target, float fov) {
-        engine::Transform& t = m_camera->GetTransform();
-        t.SetPosition(eye);
-        t.SetRotation(engine::math::LookRotation(glm::normalize(target - eye), engine::math::UP));
-        m_camera->SetFieldOfView(fov);
-    }
-
-    // The head seen from the front, or from the side turned by yaw degrees about the head's vertical.
-    void LookAtHead(float yaw = 0) {
-        const float a = glm::radians(yaw);
-        Look(m_headCentre + Vector3(std::sin(a), 0.05f, -std::cos(a)) * PORTRAIT_DISTANCE, m_headCentre,
-             PORTRAIT_FOV);
-    }
-
-    Vector2 OnScreen(Vector3 world) const { return Vector2(m_camera->WorldToScreenPoint(world)); }
-
-    // Pixels across the head's radius in the front view.
-    float HeadRadiusOnScreen() const {
-        const Vector3 front = m_headCentre - Vector3(0, 0, m_headRadius);
-        return glm::length(OnScreen(front + Vector3(m_headRadius, 0, 0)) - OnScreen(front));
-    }
+    void Look(Vector3 eye, Vector3 target, float fov) { m_stage.Look(eye, target, fov); }
+    void LookAtHead(float yaw = 0) { m_stage.LookAtHead(yaw); }
+    Vector2 OnScreen(Vector3 world) const { return m_stage.OnScreen(world); }
+    float HeadRadiusOnScreen() const { return m_stage.HeadRadiusOnScreen(); }
 
     // The scene drawn as it stands, read back, and written to the gallery folder when there is one.
     Texture Picture(const std::string& name) {
@@ -150,28 +122,14 @@ protected:
 
     // Shows skin alone and returns its face.
     Head* ShowSkin(int skin) {
-        HeadSkinHandler* skins = HeadOf().m_skinHandler.Get();
-        EXPECT_NE(skins, nullptr);
-        if (!skins) return nullptr;
-        Head* shown = nullptr;
-        for (int i = 0; i < static_cast<int>(skins->m_skins.size()); ++i) {
-            engine::SceneObject* object = skins->m_skins[i].Get();
-            if (!object) continue;
-            object->SetActive(i == skin);
-            if (i != skin) continue;
-            shown = object->GetComponent<Head>();
-            if (auto* expression = object->GetComponent<Art::FaceExpression>()) expression->m_blinkEvery = 0;
-        }
+        Head* shown = m_stage.ShowSkin(skin);
         EXPECT_NE(shown, nullptr) << "skin " << skin;
         return shown;
     }
 
-    // Plays a face state on the face and lets its cross-fade finish.
-    void Pose(Head& face, State state) {
-        face.SetSate(state);
-        Frames(30);
-    }
+    void Pose(Head& face, State state) { m_stage.Pose(face, state); }
 
+    pictures::PatientStage m_stage;
     engine::Camera* m_camera = nullptr;
     Vector3 m_headCentre{0};  // world centre of the head's ball
     float m_headRadius = 0;   // and its radius
@@ -181,18 +139,18 @@ private:
     testsupport::OffscreenGame m_gl;
 };
 
-std::string SkinName(int skin) { return "skin" + std::to_string(skin); }
+using pictures::SkinName;
 
 TEST_F(ArtGallery, EveryFaceStateReadsDifferentlyFromIdleAndFromTheOthersOnEverySkin) {
     for (int skin = 0; skin < Art::SKIN_COUNT; ++skin) {
         SCOPED_TRACE(SkinName(skin));
         Head* face = ShowSkin(skin);
         ASSERT_NE(face, nullptr);
-        Look(PLAY_VIEW, m_headCentre, PLAY_FOV);  // as the player sees the face around the nose
+        m_stage.LookAtFaceAsInPlay();  // as the player sees the face around the nose
         std::vector<Texture> shots;
         for (State state : STATES) {
             Pose(*face, state);
-            shots.push_back(Picture(SkinName(skin) + "_face_" + Head::StateName(state)));
+            shots.push_back(Picture(pictures::FacePictureName(skin, state)));
         }
         // The face: the front of the head ball, where brows, eyes and mouth are.
         const Vector2 centre = OnScreen(m_headCentre - Vector3(0, 0, m_headRadius));
@@ -207,7 +165,7 @@ TEST_F(ArtGallery, EveryFaceStateReadsDifferentlyFromIdleAndFromTheOthersOnEvery
 }
 
 TEST_F(ArtGallery, TheFourSkinsLookDistinctFromTheFrontAndTheSide) {
-    for (float yaw : {0.0f, 60.0f}) {
+    for (float yaw : pictures::HEAD_YAWS) {
         SCOPED_TRACE(yaw);
         std::vector<Texture> shots;
         for (int skin = 0; skin < Art::SKIN_COUNT; ++skin) {
@@ -215,7 +173,7 @@ TEST_F(ArtGallery, TheFourSkinsLookDistinctFromTheFrontAndTheSide) {
             ASSERT_NE(face, nullptr);
             LookAtHead(yaw);
             Pose(*face, State::IDLE);
-            shots.push_back(Picture(SkinName(skin) + (yaw == 0 ? "_front" : "_side")));
+            shots.push_back(Picture(pictures::HeadPictureName(skin, yaw)));
         }
         const Vector2 centre = OnScreen(m_headCentre);
         const float radius = HeadRadiusOnScreen();
@@ -228,48 +186,17 @@ TEST_F(ArtGallery, TheFourSkinsLookDistinctFromTheFrontAndTheSide) {
     }
 }
 
-struct TargetCase {
-    friend void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.label; }
-
-    const char* label;   // names the pictures
-    int levelsWon;       // progress that gives a level of the tool whose targets these are
-    const char* prefix;  // the target objects' names start with it
-};
+using TargetCase = pictures::TargetKind;
 
 class TargetGallery : public ArtGallery, public testing::WithParamInterface<TargetCase> {
 protected:
     TargetGallery() : ArtGallery(GetParam().levelsWon) {}
 
     // Every candidate target of the kind, each shown even when this level did not choose it.
-    std::vector<AcneEntity*> Candidates() {
-        const std::string prefix = GetParam().prefix;
-        std::vector<AcneEntity*> found;
-        for (AcneEntity* target : HeadOf().Object().GetComponentsInChildren<AcneEntity>(true)) {
-            const std::string& name = target->Object().Name();
-            if (name.compare(0, prefix.size(), prefix) != 0 || name.size() <= prefix.size() ||
-                name[prefix.size()] != '_')
-                continue;
-            for (engine::Transform* t = &target->GetTransform(); t; t = t->Parent())
-                t->Object().SetActive(true);
-            found.push_back(target);
-        }
-        return found;
-    }
+    std::vector<AcneEntity*> Candidates() { return m_stage.ShowCandidates(GetParam()); }
 
-    // A candidate target of the kind, shown and set up even when this level did not choose it.
-    AcneEntity* FindTarget() {
-        const std::string prefix = GetParam().prefix;
-        for (AcneEntity* target : HeadOf().Object().GetComponentsInChildren<AcneEntity>(true)) {
-            const std::string& name = target->Object().Name();
-            if (name.compare(0, prefix.size(), prefix) != 0 || name.size() <= prefix.size() ||
-                name[prefix.size()] != '_')
-                continue;
-            for (engine::Transform* t = &target->GetTransform(); t; t = t->Parent())
-                t->Object().SetActive(true);
-            return target;
-        }
-        return nullptr;
-    }
+    // A candidate target of the kind, shown even when this level did not choose it.
+    AcneEntity* FindTarget() { return m_stage.ShowTarget(GetParam()); }
 };
 
 TEST_P(TargetGallery, ATargetNearItsEndLooksClearlyUnlikeTheUntouchedOne) {
@@ -277,18 +204,14 @@ TEST_P(TargetGallery, ATargetNearItsEndLooksClearlyUnlikeTheUntouchedOne) {
     ASSERT_NE(target, nullptr);
     const Vector3 at = target->GetPos();
     // From a little above the skin's normal, so what rises out of the skin shows against what is behind.
-    const Vector3 out = target->GetTransform().Forward();
-    Look(at + glm::normalize(out + engine::math::UP * 0.8f) * CLOSE_UP_DISTANCE, at, CLOSE_UP_FOV);
+    m_stage.LookAtTarget(*target);
     const float radius = static_cast<float>(m_camera->PixelWidth()) * 0.3f;
     const Vector2 centre = OnScreen(at);
 
     std::vector<Texture> shots;
-    for (float progress : {0.0f, 0.5f, 0.9f}) {
-        target->SetUp();
-        target->AddDelta(progress / target->GetSpeedFactor());
-        Frames(1);
-        shots.push_back(Picture(std::string("target_") + GetParam().label + "_" +
-                                std::to_string(static_cast<int>(std::lround(progress * 100)))));
+    for (float progress : pictures::TARGET_PROGRESS) {
+        m_stage.SetProgress(*target, progress);
+        shots.push_back(Picture(pictures::TargetPictureName(GetParam(), progress)));
     }
     EXPECT_GT(ChangedShare(shots[0], shots[2], centre, radius), TARGET_SHARE)
         << "at 0.9 the target's look has not followed its progress";
@@ -326,7 +249,7 @@ Footprint Measure(const Texture& with, const Texture& without) {
 TEST_P(TargetGallery, EveryTargetReadsAtAGlanceFromThePlayView) {
     ASSERT_EQ(m_camera->PixelWidth(), 540);
     ASSERT_EQ(m_camera->PixelHeight(), 960);
-    Look(PLAY_VIEW, PLAY_VIEW + engine::math::FORWARD, PLAY_FOV);
+    m_stage.LookAheadAsInPlay();
     std::vector<AcneEntity*> targets = Candidates();
     ASSERT_FALSE(targets.empty());
     for (AcneEntity* target : targets) {
@@ -347,13 +270,8 @@ TEST_P(TargetGallery, EveryTargetReadsAtAGlanceFromThePlayView) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryKind, TargetGallery,
-    testing::Values(TargetCase{"Pimple", 0, "MinorAcne"}, TargetCase{"SqueezedPimple", 0, "MinorAcne2"},
-                    TargetCase{"Bump", 0, "Nobules"}, TargetCase{"Blackhead", 4, "Blackheads"},
-                    TargetCase{"VacuumPimple", 8, "VacuumAcne"}, TargetCase{"HairTuft", 12, "HairAcne"},
-                    TargetCase{"LongPlug", 16, "LongBlackheads"}),
-    [](const testing::TestParamInfo<TargetCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(EveryKind, TargetGallery, testing::ValuesIn(pictures::TargetKinds()),
+                         [](const testing::TestParamInfo<TargetCase>& info) { return info.param.label; });
 
 // A held plug seen from the play view as the tweezers pull its free end across the screen: the head goes
 // with the end and the shaft stretches behind it, thinner the nearer the pull comes to taking the plug
@@ -376,7 +294,7 @@ TEST_F(PlugStretch, APulledPlugStretchesAcrossTheScreenFromItsPoreToTheTweezers)
     ASSERT_NE(plug, nullptr);
     ASSERT_NE(plug->m_endRgBody, nullptr);
     plug->SetUp();
-    Look(PLAY_VIEW, PLAY_VIEW + engine::math::FORWARD, PLAY_FOV);
+    m_stage.LookAheadAsInPlay();
     Frames(1);
     engine::Transform& end = plug->m_endRgBody->GetTransform();
     const Vector3 rest = end.Position();
