@@ -243,21 +243,33 @@ std::string CurveSvg(const std::vector<DayPlan>& days, uint64_t seed) {
                EscapeXml(ToolEntity::ToolName(kinds[row])) + "</text>\n";
     svg += "</g>\n";
 
-    // Bonus and boss levels; a mark of several days shows its strongest kind.
+    // Bonus and boss levels, each marked; a mark of several days shows the share of each kind among them,
+    // bonus above and boss below.
     svg += "<g class=\"kinds\" stroke=\"none\" shape-rendering=\"crispEdges\">\n";
     for (size_t i = 0; i < days.size(); i += static_cast<size_t>(perMark)) {
         const size_t end = std::min(days.size(), i + static_cast<size_t>(perMark));
-        Randomizer::LevelKind strongest = Randomizer::LevelKind::Normal;
-        for (size_t j = i; j < end; ++j) {
-            if (days[j].kind == Randomizer::LevelKind::Boss) strongest = days[j].kind;
-            if (days[j].kind == Randomizer::LevelKind::Bonus && strongest == Randomizer::LevelKind::Normal)
-                strongest = days[j].kind;
-        }
-        if (strongest == Randomizer::LevelKind::Normal) continue;
         const double left = x(days[i].day), width = x(days[end - 1].day + 1) - left;
-        svg += "<rect class=\"kind\" data-day=\"" + std::to_string(days[i].day) + "\" data-kind=\"" +
-               LevelKindName(strongest) + "\" x=\"" + Num(left) + "\" y=\"" + Num(kindTop) + "\" width=\"" +
-               Num(std::max(width, 0.5)) + "\" height=\"" + Num(BAND) + "\" fill=\"" + KindColour(strongest) +
+        if (perMark == 1) {
+            if (days[i].kind == Randomizer::LevelKind::Normal) continue;
+            svg += "<rect class=\"kind\" data-day=\"" + std::to_string(days[i].day) + "\" data-kind=\"" +
+                   LevelKindName(days[i].kind) + "\" x=\"" + Num(left) + "\" y=\"" + Num(kindTop) + "\" width=\"" +
+                   Num(std::max(width, 0.5)) + "\" height=\"" + Num(BAND) + "\" fill=\"" + KindColour(days[i].kind) +
+                   "\"/>\n";
+            continue;
+        }
+        int bonus = 0, boss = 0;
+        for (size_t j = i; j < end; ++j) {
+            bonus += days[j].kind == Randomizer::LevelKind::Bonus ? 1 : 0;
+            boss += days[j].kind == Randomizer::LevelKind::Boss ? 1 : 0;
+        }
+        const double n = static_cast<double>(end - i);
+        svg += "<rect class=\"kind-share\" data-day=\"" + std::to_string(days[i].day) + "\" data-last-day=\"" +
+               std::to_string(days[end - 1].day) + "\" data-bonus=\"" + std::to_string(bonus) + "\" data-boss=\"" +
+               std::to_string(boss) + "\" x=\"" + Num(left) + "\" y=\"" + Num(kindTop) + "\" width=\"" + Num(width) +
+               "\" height=\"" + Num(BAND / 2) + "\" fill=\"" +
+               Blend(KindColour(Randomizer::LevelKind::Bonus), bonus / n) + "\"/>\n";
+        svg += "<rect x=\"" + Num(left) + "\" y=\"" + Num(kindTop + BAND / 2) + "\" width=\"" + Num(width) +
+               "\" height=\"" + Num(BAND / 2) + "\" fill=\"" + Blend(KindColour(Randomizer::LevelKind::Boss), boss / n) +
                "\"/>\n";
     }
     svg += "</g>\n";

@@ -215,9 +215,9 @@ int RunPreviewCommand(ToolContext& context) {
     switch (result.status) {
     case pictures::PictureStatus::Written: break;
     case pictures::PictureStatus::Failed:
-        context.err << "snubble-tool: preview: " << result.error << "\n";
+        context.err << "snubble-tool: preview: " << EscapeControls(result.error) << "\n";
         return TOOL_FAILED;
-    default: return BadInput(context, "preview: " + result.error);
+    default: return BadInput(context, "preview: " + EscapeControls(result.error));
     }
     context.out << "wrote " << request.out.string() << ": day " << *day << " (map " << place.map << ", level "
                 << place.index + 1 << "), " << result.width << " x " << result.height << "\n";
@@ -233,9 +233,9 @@ int RunGalleryCommand(ToolContext& context) {
     switch (result.status) {
     case pictures::PictureStatus::Written: break;
     case pictures::PictureStatus::Failed:
-        context.err << "snubble-tool: gallery: " << result.error << "\n";
+        context.err << "snubble-tool: gallery: " << EscapeControls(result.error) << "\n";
         return TOOL_FAILED;
-    default: return BadInput(context, "gallery: " + result.error);
+    default: return BadInput(context, "gallery: " + EscapeControls(result.error));
     }
     context.out << "wrote " << result.pictures.size() << " pictures and index.html to " << folder.string() << "\n";
     return TOOL_OK;

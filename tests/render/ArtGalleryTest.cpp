@@ -2,7 +2,8 @@
 // frozen: each skin's head, each face state on each skin, and each target kind as its removal goes on.
 // The checks are about readability, not golden images: expressions differ clearly from each other, skins
 // differ, and a target near its end looks unlike the untouched one. With SNUBBLE_ART_GALLERY naming a
-// folder, every picture is also written there as a PNG.
+// folder, every picture is also written there as a PNG. The patient is posed by pictures::PatientStage,
+// as `snubble-tool gallery` poses it for the art sheet.
 
 #include "art/FaceExpression.h"
 #include "gameplay/AcneEntity.h"

@@ -36,6 +36,12 @@ using testsupport::ShellQuote;
 
 constexpr const char* NO_CONTEXT = "no GL context";  // the tool's line where no GL context can be made
 
+#if defined(__SANITIZE_ADDRESS__)
+const std::string LEAK_CHECK = "LSAN_OPTIONS=detect_leaks=0 ";  // the GL driver's own blocks in the tool
+#else
+const std::string LEAK_CHECK;
+#endif
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -159,9 +165,12 @@ std::vector<Place> PlacesUpTo(int lastDay) {
 
 class PictureCommands : public ::testing::Test {
 protected:
-    // snubble-tool with standard error kept apart in a file.
+    // snubble-tool with standard error kept apart in a file. The commands that draw load the GL driver.
     ProgramRun Tool(const std::string& args, const std::string& environment = "") {
-        ProgramRun run = testsupport::RunProgram(environment + ShellQuote(SNUBBLE_TOOL_PATH), args, false,
+        const bool draws = args.rfind("preview", 0) == 0 || args.rfind("gallery", 0) == 0;
+        ProgramRun run = testsupport::RunProgram((draws ? LEAK_CHECK : "") + environment +
+                                                     ShellQuote(SNUBBLE_TOOL_PATH),
+                                                 args, false,
                                                  (m_folder.Path() / "stderr.txt").string());
         m_errors = ReadFile(m_folder.Path() / "stderr.txt");
         return run;

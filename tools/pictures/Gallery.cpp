@@ -15,12 +15,9 @@
 #include <engine/render/gl/GLRenderer.h>
 #include <engine/storage/PreferenceStore.h>
 
-#include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <functional>
 #include <memory>
-#include <set>
 #include <system_error>
 #include <unistd.h>
 
