@@ -113,7 +113,8 @@ std::string CurveSvg(const std::vector<DayPlan>& days, uint64_t seed) {
     // Days per mark: one when a day gets a pixel, else as many as share one.
     const int perMark = std::max(1, static_cast<int>(std::ceil(count / PLOT_WIDTH)));
 
-    // The tool names above the plot, each on the first row where it clears the names before it.
+    // The tool names above the plot. A name's line runs down through the rows under it, so each name goes
+    // below every row whose names reach its place.
     struct Unlock {
         int day;
         std::string text;
@@ -126,7 +127,8 @@ std::string CurveSvg(const std::vector<DayPlan>& days, uint64_t seed) {
             const double at = x(day.day) + dayWidth / 2;
             const std::string text = name + " (day " + std::to_string(day.day) + ")";
             int row = 0;
-            while (row < static_cast<int>(rowEnds.size()) && rowEnds[static_cast<size_t>(row)] > at - 4) ++row;
+            for (size_t r = 0; r < rowEnds.size(); ++r)
+                if (rowEnds[r] > at - 4) row = static_cast<int>(r) + 1;
             if (row >= MOST_LABEL_ROWS) row = MOST_LABEL_ROWS - 1;
             if (row >= static_cast<int>(rowEnds.size())) rowEnds.resize(static_cast<size_t>(row) + 1);
             rowEnds[static_cast<size_t>(row)] = at + 2 + GLYPH_WIDTH * static_cast<double>(text.size());
