@@ -151,7 +151,12 @@ Head* PatientStage::ShowSkin(int skin) {
 
 void PatientStage::Pose(Head& face, Head::STATE state) {
     face.SetSate(state);
+    // Nobody looks while the face settles: the camera draws nothing until the picture is taken, which
+    // spares the renderer thirty full frames per pose.
+    const uint32_t drawn = m_camera->CullingMask();
+    m_camera->SetCullingMask(0);
     Frames(30);
+    m_camera->SetCullingMask(drawn);
 }
 
 std::vector<AcneEntity*> PatientStage::ShowCandidates(const TargetKind& kind) {
