@@ -50,6 +50,7 @@ void UIWinNew::SetUp(bool editor) {
     PageLookup::Resolve(m_meter, root, "Meter", editor);
     PageLookup::Resolve(m_percentageText, root, "PercentageText", editor);
     PageLookup::Resolve(m_continueButton, root, "ContinueButton", editor);
+    PageLookup::Resolve(m_shareButton, root, "ShareButton", editor);
     PageLookup::Resolve(m_unlockHolder, root, "UnlockHolder", editor);
     PageLookup::Resolve(m_outLineImage, root, "OutlineImage", editor);
     PageLookup::Resolve(m_iconImage, root, "IconImage", editor);
@@ -170,5 +171,7 @@ void UIWinNew::OnButtonClicked(engine::Button* button) {
     if (IsName(button, "ContinueButton")) {
         LevelLoader::Load();
         Enable(false);
+    } else if (IsName(button, "ShareButton")) {
+        m_shareFlow.shareDue.Emit();
     }
 }
