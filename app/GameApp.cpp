@@ -169,7 +169,10 @@ int RunGame(const GameOptions& options) {
         if (window) {
             engine::DesktopShareSheet::Options share;
             share.folderName = "Snubble";
-            share.report = [](const std::string& line) { std::fprintf(stdout, "snubble: %s\n", line.c_str()); };
+            share.report = [](const std::string& line) {
+                std::fprintf(stdout, "snubble: %s\n", line.c_str());
+                std::fflush(stdout);
+            };
             shareSheet = std::make_unique<engine::DesktopShareSheet>(std::move(share));
         } else {
             shareSheet = std::make_unique<engine::RecordingShareSheet>();

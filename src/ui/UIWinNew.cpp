@@ -143,6 +143,16 @@ engine::Sequence UIWinNew::FillMeter() {
     SetActive(m_continueButton, true);
 }
 
+engine::Sequence UIWinNew::ShareCleanNose() {
+    // The picture shows the patient's clean nose, not the page over it: the page is left out of one frame.
+    m_hiddenForShare = true;
+    if (engine::CanvasGroup* group = m_canvasGroup.Get()) group->SetAlpha(0);
+    co_await engine::NextFrame();  // this frame's Update kept the page hidden; its drawing is captured
+    m_shareFlow.shareDue.Emit();
+    co_await engine::EndOfFrame();
+    m_hiddenForShare = false;  // the next Update brings the page back as it was
+}
+
 bool UIWinNew::IsUnlockPageEnabled() {
     bool enabled = false;
     m_unlockFlow.isUnlockPageEnabled.Emit(enabled);
@@ -151,6 +161,10 @@ bool UIWinNew::IsUnlockPageEnabled() {
 
 void UIWinNew::Update() {
     UIPage::Update();
+    if (m_hiddenForShare) {
+        if (engine::CanvasGroup* group = m_canvasGroup.Get()) group->SetAlpha(0);
+        return;
+    }
     if (!IsEnabled() || !IsUnlockPageEnabled()) return;
     // Gone while the unlock page shows; once that closes, the page fades in again as it did the first time
     // instead of jumping back at full strength.
@@ -171,7 +185,7 @@ void UIWinNew::OnButtonClicked(engine::Button* button) {
     if (IsName(button, "ContinueButton")) {
         LevelLoader::Load();
         Enable(false);
-    } else if (IsName(button, "ShareButton")) {
-        m_shareFlow.shareDue.Emit();
+    } else if (IsName(button, "ShareButton") && !m_hiddenForShare) {
+        StartSequence(ShareCleanNose());
     }
 }

@@ -82,10 +82,12 @@ protected:
 
 private:
     engine::Sequence FillMeter();    // the meter's fill toward the booked progress and what follows
+    engine::Sequence ShareCleanNose();  // steps aside for one drawn frame and asks for its share
     float TargetPercentage() const;  // progress toward m_toolUnlock now
     void WritePercentage();
     void ShowSprite(engine::Image* image, const std::string& name);
     bool IsUnlockPageEnabled();
 
     engine::SequenceId m_fillSequence = 0;
+    bool m_hiddenForShare = false;  // the frame being drawn shows the patient without the page
 };
