@@ -17,8 +17,8 @@
 #include <engine/core/Log.h>
 #include <engine/core/Random.h>
 #include <engine/device/Device.h>
-#include <engine/device/ShareSheet.h>
 #include <engine/device/Haptics.h>
+#include <engine/device/ShareSheet.h>
 #include <engine/render/gl/GLRenderer.h>
 #include <engine/render/gl/Screenshot.h>
 #include <engine/render/gl/Window.h>

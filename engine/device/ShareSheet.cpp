@@ -19,7 +19,8 @@ constexpr std::string_view TAG = "Share";
 
 std::filesystem::path HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir) return entry->pw_dir;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir)
+        return entry->pw_dir;
     return {};
 }
 
@@ -46,7 +47,8 @@ DesktopShareSheet::DesktopShareSheet(Options options) : m_options(std::move(opti
 
 std::filesystem::path DesktopShareSheet::PicturesFolder() {
     // A relative value is invalid for the XDG folders and is ignored.
-    if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+    if (const char* xdg = std::getenv("XDG_PICTURES_DIR");
+        xdg && *xdg && std::filesystem::path(xdg).is_absolute())
         return xdg;
     const std::filesystem::path home = HomeFolder();
     return home.empty() ? std::filesystem::path() : home / "Pictures";
@@ -75,7 +77,8 @@ bool DesktopShareSheet::Share(const ShareRequest& request) {
         const std::filesystem::path base =
             m_options.picturesFolder.empty() ? PicturesFolder() : m_options.picturesFolder;
         if (base.empty()) {
-            Log::Warning(TAG, "no pictures folder (neither XDG_PICTURES_DIR nor HOME is set); nothing shared");
+            Log::Warning(TAG,
+                         "no pictures folder (neither XDG_PICTURES_DIR nor HOME is set); nothing shared");
             return false;
         }
         const std::filesystem::path folder = base / m_options.folderName;
@@ -102,7 +105,8 @@ bool DesktopShareSheet::Share(const ShareRequest& request) {
     }
     if (!saved.empty() && m_options.openPicture) Device::OpenFile(saved);
     if (!saved.empty())
-        report("shared picture saved as " + saved.string() + (clipped ? "; its text is on the clipboard" : ""));
+        report("shared picture saved as " + saved.string() +
+               (clipped ? "; its text is on the clipboard" : ""));
     else if (clipped)
         report("shared text is on the clipboard");
     return true;

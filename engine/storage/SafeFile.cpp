@@ -27,11 +27,13 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& path) {
     return path.parent_path() / name;
 }
 
-// Writes the whole of bytes into a new file at temp and flushes it to the disk.
-bool WriteNew(const std::filesystem::path& temp, std::string_view bytes, std::string* error) {
+// Writes the whole of bytes into a new file at temp and flushes it to the disk; errors name target, the
+// file the caller asked for.
+bool WriteNew(const std::filesystem::path& temp, const std::filesystem::path& target, std::string_view bytes,
+              std::string* error) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        SetError(error, "cannot create '" + temp.string() + "': " + std::strerror(errno));
+        SetError(error, "cannot write '" + target.string() + "': " + std::strerror(errno));
         return false;
     }
     size_t done = 0;
@@ -39,7 +41,7 @@ bool WriteNew(const std::filesystem::path& temp, std::string_view bytes, std::st
         const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
-            SetError(error, "cannot write '" + temp.string() + "': " + std::strerror(errno));
+            SetError(error, "cannot write '" + target.string() + "': " + std::strerror(errno));
             ::close(fd);
             ::unlink(temp.c_str());
             return false;
@@ -48,7 +50,7 @@ bool WriteNew(const std::filesystem::path& temp, std::string_view bytes, std::st
     }
     // On the disk before the rename, so a crash afterwards cannot leave an empty file under the final name.
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        SetError(error, "cannot write '" + temp.string() + "': " + std::strerror(errno));
+        SetError(error, "cannot write '" + target.string() + "': " + std::strerror(errno));
         ::unlink(temp.c_str());
         return false;
     }
@@ -71,7 +73,7 @@ bool RenameNoReplace(const std::filesystem::path& temp, const std::filesystem::p
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
     const std::filesystem::path temp = TemporaryNameFor(path);
-    if (!WriteNew(temp, bytes, error)) return false;
+    if (!WriteNew(temp, path, bytes, error)) return false;
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         SetError(error, "cannot rename to '" + path.string() + "': " + std::strerror(errno));
         ::unlink(temp.c_str());
@@ -81,9 +83,11 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 }
 
 std::filesystem::path WriteFileUnique(const std::filesystem::path& folder, const std::string& stem,
-                                      const std::string& extension, std::string_view bytes, std::string* error) {
-    const std::filesystem::path temp = TemporaryNameFor(folder / (stem + extension));
-    if (!WriteNew(temp, bytes, error)) return {};
+                                      const std::string& extension, std::string_view bytes,
+                                      std::string* error) {
+    const std::filesystem::path first = folder / (stem + extension);
+    const std::filesystem::path temp = TemporaryNameFor(first);
+    if (!WriteNew(temp, first, bytes, error)) return {};
     for (int n = 1; n <= MAX_UNIQUE_TRIES; ++n) {
         const std::filesystem::path target =
             folder / (n == 1 ? stem + extension : stem + "-" + std::to_string(n) + extension);

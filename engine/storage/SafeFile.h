@@ -10,7 +10,8 @@
 namespace engine {
 
 // Writes bytes to path, replacing a file already there; false with a one-line error and nothing left behind.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string* error = nullptr);
 
 // Writes bytes into folder under the first free name of stem + extension, stem-2 + extension, stem-3 …;
 // an existing file is never replaced, also not one another program makes at the same moment. Returns the

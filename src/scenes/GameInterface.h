@@ -19,7 +19,8 @@ struct LevelEvents;
 engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr gameIcon);
 // The start-up's share step makes the run's one share object, whose shares go to sheet (it must outlive
 // the engine); connected for as long as the handle lives.
-[[nodiscard]] engine::Connection ConnectShareService(TavGameLoader::Services& services, engine::ShareSheet& sheet);
+[[nodiscard]] engine::Connection ConnectShareService(TavGameLoader::Services& services,
+                                                     engine::ShareSheet& sheet);
 void BuildLoadingScreen();  // the loading scene's own screen (not persistent)
 // Tells the player in a message box that progress cannot be saved; false when no box can show it.
 bool ShowSaveProblem();

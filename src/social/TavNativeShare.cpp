@@ -128,8 +128,8 @@ engine::Sequence TavNativeShare::DelayedShare(std::string screenShotPath, std::s
     m_sheet->Share(request);
 }
 
-engine::Sequence TavNativeShare::DelayedShare(std::string screenShotPath, std::string text, std::string subject,
-                                              std::string url) {
+engine::Sequence TavNativeShare::DelayedShare(std::string screenShotPath, std::string text,
+                                              std::string subject, std::string url) {
     while (!FileExists(screenShotPath)) co_await engine::Seconds(POLL_SECONDS);
     NativeShareImage(screenShotPath, text, subject, url);
 }

@@ -40,8 +40,8 @@ public:
     void ShareScreenshotWithText(const std::string& screenShotPath, const std::string& text,
                                  const std::string& subject, const std::string& url);
     // The share sheet's call: the file as "image/png" with the text, link and subject, the app chooser on.
-    void NativeShareImage(const std::string& screenShotPath, const std::string& text, const std::string& subject,
-                          const std::string& url);
+    void NativeShareImage(const std::string& screenShotPath, const std::string& text,
+                          const std::string& subject, const std::string& url);
     engine::Sequence Screenshot();  // waits for the drawn frame, then the whole screen to SaveScreenshot
     void SaveScreenshot(const engine::Texture& texture);  // into the dated file, shared with no text
     // Waits for the file (every POLL_SECONDS, without end), then shares it with text alone.

@@ -40,17 +40,21 @@ std::string TavScreenShotHelper::GetScreenShotPath() {
     return engine::DataFolder::Get().string() + "/" + SCREENSHOT_NAME;
 }
 
-engine::Rect TavScreenShotHelper::CaptureArea(const engine::RectTransform* TL, const engine::RectTransform* TR,
-                                              const engine::RectTransform* BL, const engine::RectTransform* BR) {
+engine::Rect TavScreenShotHelper::CaptureArea(const engine::RectTransform* TL,
+                                              const engine::RectTransform* TR,
+                                              const engine::RectTransform* BL,
+                                              const engine::RectTransform* BR) {
     if (!TL || !TR || !BL || !BR)
-        return {0, 0, static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height())};
+        return {0, 0, static_cast<float>(engine::Screen::Width()),
+                static_cast<float>(engine::Screen::Height())};
     const engine::Vector2 topLeft = ScreenPointOf(*TL), topRight = ScreenPointOf(*TR),
                           bottomLeft = ScreenPointOf(*BL);
     return {topLeft.x, bottomLeft.y, std::fabs(topLeft.x - topRight.x), std::fabs(topLeft.y - bottomLeft.y)};
 }
 
 std::vector<uint8_t> TavScreenShotHelper::Capture(engine::Rect area) {
-    const int width = static_cast<int>(std::floor(area.width)), height = static_cast<int>(std::floor(area.height));
+    const int width = static_cast<int>(std::floor(area.width)),
+              height = static_cast<int>(std::floor(area.height));
     if (width < 1 || height < 1) {
         engine::Log::Warning(TAG, "the capture area is empty; no screenshot taken");
         return {};

@@ -30,7 +30,7 @@ public:
                                             const engine::RectTransform* BL, const engine::RectTransform* BR);
     std::vector<uint8_t> TakeScreenshot();  // the own area as PNG bytes; empty without a screen
     std::string TakeScreenshotAndSave();    // the own area into GetScreenShotPath(), replacing it; the path
-    engine::Sequence TakeScreenshot2();     // waits for the drawn frame, captures, flashes, writes DELAYED_NAME
+    engine::Sequence TakeScreenshot2();  // waits for the drawn frame, captures, flashes, writes DELAYED_NAME
 
     // The screen rectangle the markers span: x from the top left, y from the bottom left, width and height
     // the distances to the top right and to the bottom left; the bottom right is not used. The whole
@@ -45,7 +45,7 @@ public:
     engine::Ref<engine::RectTransform> m_topRight;
     engine::Ref<engine::RectTransform> m_bottomRight;
     engine::Ref<engine::RectTransform> m_bottomLeft;
-    bool m_isProcessing = true;   // a capture is under way
+    bool m_isProcessing = true;    // a capture is under way
     std::string m_screenShotPath;  // the file of the last timed capture
 
 private:

@@ -31,7 +31,8 @@ std::string Get(const fs::path& path) {
 
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -68,7 +69,7 @@ TEST(SafeFile, AFileWrittenAtomicallyReplacesTheOldOneAndLeavesNoTemporaryFile) 
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"screenshot.png"});
     // Into a folder that is not there: nothing is written, and the reason names the file.
     EXPECT_FALSE(engine::WriteFileAtomically(dir.Path() / "gone" / "x.png", "bytes", &error));
-    EXPECT_NE(error.find("gone"), std::string::npos) << error;
+    EXPECT_NE(error.find((dir.Path() / "gone" / "x.png").string()), std::string::npos) << error;
 }
 
 TEST(SafeFile, UniqueNamesNeverReplaceAFileAlreadyThere) {
@@ -188,10 +189,10 @@ TEST(DeviceOpenFile, OnlyAnExistingFileByItsFullPathIsHandedToTheOpener) {
         bool ok;
     };
     const Case cases[] = {{dir.Path() / "shot.png", true},
-                          {"shot.png", false},                   // relative
-                          {dir.Path() / "missing.png", false},   // not there
-                          {dir.Path(), false},                   // a folder
-                          {"-n", false}};                        // would read as an option
+                          {"shot.png", false},                  // relative
+                          {dir.Path() / "missing.png", false},  // not there
+                          {dir.Path(), false},                  // a folder
+                          {"-n", false}};                       // would read as an option
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
         EXPECT_EQ(engine::Device::OpenFile(c.path), c.ok);

@@ -19,11 +19,10 @@
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <stb/stb_image.h>
 #include <string>
 #include <vector>
 
@@ -104,8 +103,8 @@ TEST(NativeShare, ClearingRemovesOnlyThePicturesDirectlyInTheDataFolder) {
     fs::create_directory(d / "videos");
     std::ofstream(d / "videos" / "inside.png") << "x";
     std::ofstream(outside.Path() / "theirs.png") << "not the game's";
-    fs::create_symlink(outside.Path() / "theirs.png", d / "link.png");     // a link to a picture elsewhere
-    fs::create_directory_symlink(outside.Path(), d / "elsewhere.png");   // a link to a folder elsewhere
+    fs::create_symlink(outside.Path() / "theirs.png", d / "link.png");  // a link to a picture elsewhere
+    fs::create_directory_symlink(outside.Path(), d / "elsewhere.png");  // a link to a folder elsewhere
     fs::create_directory(d / "folder.png");
 
     TavNativeShare::ClearSavedScreenShots();

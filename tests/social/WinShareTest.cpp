@@ -30,10 +30,9 @@
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-
 #include <cstdio>
 #include <memory>
+#include <stb/stb_image.h>
 #include <string>
 #include <vector>
 
@@ -50,7 +49,8 @@ class WinShareTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
         OPEN_OFFSCREEN_OR_SKIP(game, engine);
-        capture = std::make_unique<engine::ScreenCapture>(engine);  // after the renderer, as the game makes it
+        capture =
+            std::make_unique<engine::ScreenCapture>(engine);  // after the renderer, as the game makes it
         m_oldRoot = engine::Resources::Root();
         engine::Resources::SetRoot(SNUBBLE_RESOURCE_DIR);
         m_oldData = engine::DataFolder::Get();
@@ -88,7 +88,9 @@ protected:
         ASSERT_TRUE(LevelManager::I->m_isWin);
     }
 
-    static bool Shown(const UIPage* page) { return page && page->IsEnabled() && page->TransitionFactor() > 0.95f; }
+    static bool Shown(const UIPage* page) {
+        return page && page->IsEnabled() && page->TransitionFactor() > 0.95f;
+    }
 
     testsupport::OffscreenGame game;
     std::unique_ptr<engine::ScreenCapture> capture;
@@ -108,8 +110,8 @@ TEST_F(WinShareTest, TheShareButtonSharesThePatientWithoutThePageWithTextAndTheS
     ASSERT_TRUE(RunUntil([&] { return Shown(win); }, 60 * 8));
     ASSERT_TRUE(win->m_shareButton && win->m_shareButton->ActiveInHierarchy());
     const engine::Texture withPage = game.Redraw();
-    const double pageBrightness = MeanBrightness(
-        engine::ToPixelBuffer(withPage, engine::PixelFormat::Rgb24).bytes.data(), 540u * 960u);
+    const double pageBrightness =
+        MeanBrightness(engine::ToPixelBuffer(withPage, engine::PixelFormat::Rgb24).bytes.data(), 540u * 960u);
 
     win->m_shareButton->GetComponent<engine::Button>()->OnClick().Invoke();
     ASSERT_TRUE(RunUntil([&] { return !sheet.Shares().empty(); }, 30));
@@ -129,7 +131,8 @@ TEST_F(WinShareTest, TheShareButtonSharesThePatientWithoutThePageWithTextAndTheS
     EXPECT_EQ(width, 540);
     EXPECT_EQ(height, 960);
     // The page's dark panel dims the whole screen; the shared picture is the patient without it.
-    EXPECT_GT(MeanBrightness(rgb, 540u * 960u), pageBrightness + 20) << "the page was left out of the picture";
+    EXPECT_GT(MeanBrightness(rgb, 540u * 960u), pageBrightness + 20)
+        << "the page was left out of the picture";
     stbi_image_free(rgb);
 
     // The page comes back, and the button shares again when pressed again.

@@ -19,10 +19,9 @@
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-
 #include <filesystem>
 #include <fstream>
+#include <stb/stb_image.h>
 #include <string>
 #include <vector>
 
@@ -44,8 +43,8 @@ struct Picture {
 Picture Decode(const std::vector<uint8_t>& png) {
     Picture out;
     if (png.empty()) return out;
-    uint8_t* pixels =
-        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &out.width, &out.height, &out.channels, 3);
+    uint8_t* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &out.width, &out.height,
+                                            &out.channels, 3);
     if (pixels) {
         out.rgb.assign(pixels, pixels + static_cast<size_t>(out.width) * out.height * 3);
         stbi_image_free(pixels);
@@ -114,8 +113,9 @@ protected:
 };
 
 TEST_F(ScreenShotHelperTest, TheAreaRunsFromTheTopLeftMarkerToTheTopRightAndBottomLeftOnes) {
-    const engine::Rect area = TavScreenShotHelper::CaptureArea(helper->m_topLeft.Get(), helper->m_topRight.Get(),
-                                                               helper->m_bottomLeft.Get(), helper->m_bottomRight.Get());
+    const engine::Rect area =
+        TavScreenShotHelper::CaptureArea(helper->m_topLeft.Get(), helper->m_topRight.Get(),
+                                         helper->m_bottomLeft.Get(), helper->m_bottomRight.Get());
     EXPECT_FLOAT_EQ(area.x, 100);
     EXPECT_FLOAT_EQ(area.y, 500);
     EXPECT_FLOAT_EQ(area.width, 200);
@@ -123,8 +123,9 @@ TEST_F(ScreenShotHelperTest, TheAreaRunsFromTheTopLeftMarkerToTheTopRightAndBott
     // The bottom-right marker is not used.
     helper->m_bottomRight->SetAnchoredPosition({20, 20});
     engine::Canvas::ForceUpdateCanvases();
-    const engine::Rect same = TavScreenShotHelper::CaptureArea(helper->m_topLeft.Get(), helper->m_topRight.Get(),
-                                                               helper->m_bottomLeft.Get(), helper->m_bottomRight.Get());
+    const engine::Rect same =
+        TavScreenShotHelper::CaptureArea(helper->m_topLeft.Get(), helper->m_topRight.Get(),
+                                         helper->m_bottomLeft.Get(), helper->m_bottomRight.Get());
     EXPECT_FLOAT_EQ(same.width, 200);
     EXPECT_FLOAT_EQ(same.height, 200);
 }

@@ -23,7 +23,9 @@ constexpr const char* TAG = "Screenshot";
 ScreenCapture* g_capture = nullptr;
 
 // GL answers only where a context is current; without one (headless) nothing is read.
-bool HasScreen() { return SDL_GL_GetCurrentContext() != nullptr && Screen::Width() > 0 && Screen::Height() > 0; }
+bool HasScreen() {
+    return SDL_GL_GetCurrentContext() != nullptr && Screen::Width() > 0 && Screen::Height() > 0;
+}
 
 void StbAppend(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
@@ -94,7 +96,8 @@ bool ReadScreenRect(RectInt rect, PixelFormat format, PixelBuffer& out, std::str
     const int channels = out.Channels();
     out.bytes.resize(static_cast<size_t>(width) * height * channels);
     for (int row = 0; row < height; ++row) {
-        const uint8_t* from = rgba.data() + static_cast<size_t>(height - 1 - row) * width * 4;  // GL: bottom up
+        const uint8_t* from =
+            rgba.data() + static_cast<size_t>(height - 1 - row) * width * 4;  // GL: bottom up
         uint8_t* to = out.bytes.data() + static_cast<size_t>(row) * width * channels;
         for (int x = 0; x < width; ++x, from += 4, to += channels) {
             to[0] = from[0];
@@ -130,8 +133,8 @@ PixelBuffer ToPixelBuffer(const Texture& texture, PixelFormat format) {
 
 std::vector<uint8_t> EncodePng(const PixelBuffer& pixels) {
     std::vector<uint8_t> png;
-    const size_t expected = static_cast<size_t>(std::max(pixels.width, 0)) * std::max(pixels.height, 0) *
-                            pixels.Channels();
+    const size_t expected =
+        static_cast<size_t>(std::max(pixels.width, 0)) * std::max(pixels.height, 0) * pixels.Channels();
     if (pixels.Empty() || pixels.bytes.size() != expected) return png;
     if (!stbi_write_png_to_func(StbAppend, &png, pixels.width, pixels.height, pixels.Channels(),
                                 pixels.bytes.data(), pixels.width * pixels.Channels()))
@@ -210,7 +213,8 @@ void ScreenCapture::Serve() {
     serving.swap(m_pending);
     PixelBuffer screen;
     std::string error;
-    const bool read = ReadScreenRect({0, 0, Screen::Width(), Screen::Height()}, PixelFormat::Rgba32, screen, &error);
+    const bool read =
+        ReadScreenRect({0, 0, Screen::Width(), Screen::Height()}, PixelFormat::Rgba32, screen, &error);
     for (const std::filesystem::path& path : serving) {
         if (read && WritePng(screen, path, &error)) {
             ++m_written;

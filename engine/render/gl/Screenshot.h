@@ -39,7 +39,7 @@ bool ReadScreenBlock(RectInt rect, Texture& block);
 bool ReadScreenRect(RectInt rect, PixelFormat format, PixelBuffer& out, std::string* error = nullptr);
 PixelBuffer ToPixelBuffer(const Texture& texture, PixelFormat format);  // rows turned top first
 
-std::vector<uint8_t> EncodePng(const PixelBuffer& pixels);                             // empty on failure
+std::vector<uint8_t> EncodePng(const PixelBuffer& pixels);  // empty on failure
 std::vector<uint8_t> EncodePng(const Texture& texture, PixelFormat format = PixelFormat::Rgba32);
 // Writes the picture as a PNG through a temporary name in the same folder, replacing an older file;
 // false with a one-line error, and then no file of that name is changed.

@@ -18,12 +18,11 @@
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stb/stb_image.h>
 #include <string>
 #include <vector>
 
@@ -75,7 +74,7 @@ protected:
         ASSERT_EQ(engine::Screen::Height(), HEIGHT);
         engine::RectTransform* root = engine::RectTransform::Create("Overlay");
         root->Object().AddComponent<engine::Canvas>();
-        Block(*root, RED, {0, 1}, {100, -100});    // top left: x 50…150, rows 50…150 from the top
+        Block(*root, RED, {0, 1}, {100, -100});     // top left: x 50…150, rows 50…150 from the top
         Block(*root, YELLOW, {1, 0}, {-100, 100});  // bottom right: x 390…490, y 50…150 from the bottom
     }
 
@@ -251,8 +250,8 @@ TEST(ScreenCaptureHeadless, EveryCaptureFailsWithAReasonAndWritesNoFile) {
 
 TEST(PngEncoding, APictureEncodesToPngBytesThatDecodeToTheSamePixels) {
     engine::Texture texture("T", 3, 2);
-    texture.SetPixel32(0, 0, {255, 0, 0, 255});    // bottom left
-    texture.SetPixel32(2, 1, {0, 0, 255, 128});    // top right, half transparent
+    texture.SetPixel32(0, 0, {255, 0, 0, 255});  // bottom left
+    texture.SetPixel32(2, 1, {0, 0, 255, 128});  // top right, half transparent
     for (PixelFormat format : {PixelFormat::Rgb24, PixelFormat::Rgba32}) {
         SCOPED_TRACE(format == PixelFormat::Rgb24 ? "RGB" : "RGBA");
         const std::vector<uint8_t> png = engine::EncodePng(texture, format);
