@@ -100,6 +100,7 @@ float UIWinNew::TargetPercentage() const {
 
 void UIWinNew::ShowUnlockProgress() {
     Enable(true);
+    m_hiddenForShare = false;  // a share cut short by the page going away never hides it when it comes back
     if (m_fillSequence) StopSequence(m_fillSequence);
     m_fillSequence = 0;
     SetActive(m_unlockedHolder, false);
