@@ -18,6 +18,7 @@
 #include <engine/core/Random.h>
 #include <engine/device/Device.h>
 #include <engine/device/Haptics.h>
+#include <engine/device/ShareSheet.h>
 #include <engine/render/gl/GLRenderer.h>
 #include <engine/render/gl/Screenshot.h>
 #include <engine/render/gl/Window.h>
@@ -145,6 +146,9 @@ int RunGame(const GameOptions& options) {
 
     int status = 0;
     GameEvents events;  // what the scenes publish and the pages and services hear, for the whole run
+    // Where the game's shares go: with a window, the desktop's share; headless, a recording one.
+    std::unique_ptr<engine::ShareSheet> shareSheet;
+    engine::Connection shareService;
     {
         // The window (and its GL context) outlives the engine and the renderer that draw into it.
         std::unique_ptr<engine::Window> window;
@@ -162,6 +166,18 @@ int RunGame(const GameOptions& options) {
                              options.frames ? "" : " (Ctrl-C to stop)");
             }
         }
+        if (window) {
+            engine::DesktopShareSheet::Options share;
+            share.folderName = "Snubble";
+            share.report = [](const std::string& line) {
+                std::fprintf(stdout, "snubble: %s\n", line.c_str());
+                std::fflush(stdout);
+            };
+            shareSheet = std::make_unique<engine::DesktopShareSheet>(std::move(share));
+        } else {
+            shareSheet = std::make_unique<engine::RecordingShareSheet>();
+        }
+        shareService = ConnectShareService(events.services, *shareSheet);
         if (options.screenshot && !window)
             std::fprintf(stdout, "snubble: --screenshot needs a window; no screenshot will be written\n");
 
@@ -173,10 +189,12 @@ int RunGame(const GameOptions& options) {
         }
         engine::Engine engine(config);
         std::unique_ptr<engine::GLRenderer> renderer;
+        std::unique_ptr<engine::ScreenCapture> capture;  // after the renderer: it reads what that drew
         if (window) {
             engine::Screen::SetSize(window->DrawableWidth(), window->DrawableHeight());
             engine.SetInputSource(&window->Input());
             renderer = std::make_unique<engine::GLRenderer>(engine);
+            capture = std::make_unique<engine::ScreenCapture>(engine);
         }
         engine::Audio::Start(options.headless);
         RegisterGameScenes(events);

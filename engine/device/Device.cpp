@@ -175,6 +175,24 @@ bool Device::OpenURL(std::string_view url) {
     return opened;
 }
 
+bool Device::OpenFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    // Absolute, so the opener can never read it as one of its options.
+    if (!path.is_absolute() || !std::filesystem::is_regular_file(path, ec)) {
+        Log::Warning(TAG, "refused to open '" + path.string() + "': not an existing file by its full path");
+        return false;
+    }
+    UrlOpener opener;
+    {
+        std::lock_guard lock(State().mutex);
+        opener = State().opener;
+    }
+    const std::string file = path.string();
+    const bool opened = opener ? opener(file) : DesktopOpen(file);
+    if (!opened) Log::Warning(TAG, "could not open " + file);
+    return opened;
+}
+
 bool Device::IsNetworkReachable() { return g_networkReachable.load(); }
 
 void Device::SetUrlOpener(UrlOpener opener) {

@@ -186,4 +186,10 @@ bool RectTransform::RectangleContainsScreenPoint(const RectTransform& rect, Vect
     return ScreenPointToLocalPointInRectangle(rect, screen, camera, local) && rect.GetRect().Contains(local);
 }
 
+Vector2 RectTransform::WorldToScreenPoint(const Camera* camera, Vector3 world) {
+    if (!camera) return {world.x, world.y};
+    const Vector3 screen = camera->WorldToScreenPoint(world);
+    return {screen.x, screen.y};
+}
+
 }  // namespace engine

@@ -52,6 +52,9 @@ public:
                                                    const Camera* camera, Vector3& world);
     static bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen,
                                              const Camera* camera);  // half-open, as Rect::Contains
+    // The screen point (pixels, origin bottom left) a world point is seen at; camera null means an overlay,
+    // where world units are screen pixels.
+    static Vector2 WorldToScreenPoint(const Camera* camera, Vector3 world);
 
 protected:
     void OnEnable() override;  // takes up the layout at once

@@ -40,6 +40,8 @@ constexpr engine::Color METER_COLOR{0.42f, 0.86f, 0.74f, 1};        // meters: m
 constexpr engine::Color MAP_BACK_COLOR{0.2f, 0.46f, 0.48f, 0.96f};  // the map's teal card, hiding the face
 constexpr engine::Color TRACK_COLOR{0.5f, 0.55f, 0.6f, 0.95f};      // a meter's slate track behind the mint
 constexpr Vector2 BUTTON_SIZE{560, 170};
+constexpr Vector2 SHARE_BUTTON_SIZE{300, 110};
+constexpr Vector2 SHARE_BUTTON_POS{0, -835};
 constexpr Vector2 TITLE_SIZE{1000, 160};
 constexpr float TITLE_FONT = 96;
 constexpr Vector2 NODE_SIZE{56, 56};
@@ -235,6 +237,9 @@ void BuildWinNewPage(engine::Transform* root) {
     unlocked->Object().SetActive(false);
 
     MakeButtonObject(*page, "ContinueButton", {0, -650}, LocalizerTags::CONTINUE);
+    // Small, under the continue button, so that it never covers the nose it shares.
+    InterfaceBuild::MakeButton(p, "ShareButton", SHARE_BUTTON_POS, SHARE_BUTTON_SIZE,
+                               std::string(LocalizerTags::SHARE));
 
     auto* win = page->AddComponent<UIWinNew>();
     // A name the art does not draw still gets a picture of the right size, shown as a flat colour.

@@ -3,12 +3,14 @@
 #include "art/InterfaceArt.h"
 #include "art/Sounds.h"
 #include "audio/TavAudioManager.h"
+#include "framework/TavHelper.h"
 #include "gameplay/LevelEvents.h"
 #include "scenes/EndPagesBuild.h"
 #include "scenes/HomePagesBuild.h"
 #include "scenes/InterfaceBuild.h"
 #include "services/OrvGameManager.h"
 #include "services/TavAdsHandler.h"
+#include "social/TavNativeShare.h"
 #include "text/LocalizerTags.h"
 #include "text/TavLocalizer.h"
 #include "ui/UIBonus.h"
@@ -87,7 +89,24 @@ void ConnectPagesToAds(engine::SceneObject& root, OrvGameManager& videos) {
                    });
 }
 
+// The win page's share button shares the screen it shows, the cleaned nose, with a line of text and the
+// game's store page, through the run's share object.
+void ConnectWinToShare(UIWinNew& win) {
+    engine::Listen(win.Object(), win.m_shareFlow.shareDue, [] {
+        TavNativeShare* share = TavNativeShare::I;
+        const theLocalizer* localizer = theLocalizer::I();
+        if (!share || !localizer) return;
+        const std::string name = UITavRatePopup::GAME_NAME;
+        share->ShareScreenshotWithText(Tav::Format(localizer->GetText(LocalizerTags::SHARE_TEXT), name), name,
+                                       Tav::TavHelper::GetAppLink());
+    });
+}
+
 }  // namespace
+
+engine::Connection ConnectShareService(TavGameLoader::Services& services, engine::ShareSheet& sheet) {
+    return services.nativeShareInit.Connect([&sheet] { TavNativeShare::Initialize(&sheet); });
+}
 
 engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr gameIcon) {
     // "<sprite=0>" in any label is the coin.
@@ -120,6 +139,7 @@ engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr ga
                            *root->GetComponent<UIHandler>());
     ConnectLevelToPages(*root, level);
     ConnectPagesToAds(*root, *videos);
+    ConnectWinToShare(PageOf<UIWinNew>(*root));
     return root;
 }
 

@@ -42,6 +42,8 @@ inline constexpr std::string_view WELL_DONE = "WELL_DONE";            // win pag
 inline constexpr std::string_view CONTINUE = "CONTINUE";    // continue button of the win and coin bonus pages
 inline constexpr std::string_view NEXT = "NEXT";            // next button of the bonus-level win page
 inline constexpr std::string_view NEXT_TOOL = "NEXT_TOOL";  // caption of the meter toward the next tool
+inline constexpr std::string_view SHARE = "SHARE";          // win page: share a picture of the clean nose
+inline constexpr std::string_view SHARE_TEXT = "SHARE_TEXT";  // the shared message, {0} = the game's name
 
 // Lose page.
 inline constexpr std::string_view LEVEL_FAILED = "LEVEL_FAILED";  // lose page title
@@ -128,6 +130,8 @@ inline constexpr std::array ALL = {
     CONTINUE,
     NEXT,
     NEXT_TOOL,
+    SHARE,
+    SHARE_TEXT,
     LEVEL_FAILED,
     REPLAY,
     YOU_EARNED,

@@ -50,6 +50,7 @@ void UIWinNew::SetUp(bool editor) {
     PageLookup::Resolve(m_meter, root, "Meter", editor);
     PageLookup::Resolve(m_percentageText, root, "PercentageText", editor);
     PageLookup::Resolve(m_continueButton, root, "ContinueButton", editor);
+    PageLookup::Resolve(m_shareButton, root, "ShareButton", editor);
     PageLookup::Resolve(m_unlockHolder, root, "UnlockHolder", editor);
     PageLookup::Resolve(m_outLineImage, root, "OutlineImage", editor);
     PageLookup::Resolve(m_iconImage, root, "IconImage", editor);
@@ -99,6 +100,7 @@ float UIWinNew::TargetPercentage() const {
 
 void UIWinNew::ShowUnlockProgress() {
     Enable(true);
+    m_hiddenForShare = false;  // a share cut short by the page going away never hides it when it comes back
     if (m_fillSequence) StopSequence(m_fillSequence);
     m_fillSequence = 0;
     SetActive(m_unlockedHolder, false);
@@ -142,6 +144,16 @@ engine::Sequence UIWinNew::FillMeter() {
     SetActive(m_continueButton, true);
 }
 
+engine::Sequence UIWinNew::ShareCleanNose() {
+    // The picture shows the patient's clean nose, not the page over it: the page is left out of one frame.
+    m_hiddenForShare = true;
+    if (engine::CanvasGroup* group = m_canvasGroup.Get()) group->SetAlpha(0);
+    co_await engine::NextFrame();  // this frame's Update kept the page hidden; its drawing is captured
+    m_shareFlow.shareDue.Emit();
+    co_await engine::EndOfFrame();
+    m_hiddenForShare = false;  // the next Update brings the page back as it was
+}
+
 bool UIWinNew::IsUnlockPageEnabled() {
     bool enabled = false;
     m_unlockFlow.isUnlockPageEnabled.Emit(enabled);
@@ -150,6 +162,10 @@ bool UIWinNew::IsUnlockPageEnabled() {
 
 void UIWinNew::Update() {
     UIPage::Update();
+    if (m_hiddenForShare) {
+        if (engine::CanvasGroup* group = m_canvasGroup.Get()) group->SetAlpha(0);
+        return;
+    }
     if (!IsEnabled() || !IsUnlockPageEnabled()) return;
     // Gone while the unlock page shows; once that closes, the page fades in again as it did the first time
     // instead of jumping back at full strength.
@@ -170,5 +186,7 @@ void UIWinNew::OnButtonClicked(engine::Button* button) {
     if (IsName(button, "ContinueButton")) {
         LevelLoader::Load();
         Enable(false);
+    } else if (IsName(button, "ShareButton") && !m_hiddenForShare) {
+        StartSequence(ShareCleanNose());
     }
 }

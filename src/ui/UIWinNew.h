@@ -2,7 +2,8 @@
 // The win page: the number of the level and the meter toward the next tool. At level start it takes the
 // next tool and its progress; after a win it fills the meter to the booked progress, hands over to the
 // unlock page when the tool is complete, and then shows the continue button, which starts the next level.
-// Handed back from the unlock page, it fades in again showing the new tool where the meter was.
+// Handed back from the unlock page, it fades in again showing the new tool where the meter was. Its share
+// button shares a picture of the cleaned nose.
 
 #include "gameplay/ToolEntity.h"
 #include "ui/UIPage.h"
@@ -38,6 +39,12 @@ public:
         engine::Signal<bool&> isUnlockPageEnabled;   // asked while waiting: set when the unlock page shows
     };
 
+    // The share button's request, which the interface's builder connects to the share service; unconnected,
+    // the button does nothing.
+    struct ShareFlow {
+        engine::Signal<> shareDue;  // the player asked to share the picture on the screen
+    };
+
     static inline UIWinNew* I = nullptr;  // the live win page; null when none
 
     using UIPage::SetUp;
@@ -54,6 +61,7 @@ public:
     engine::Ref<engine::Image> m_meter;                 // progress toward the next tool
     engine::Ref<engine::RichLabel> m_percentageText;    // the meter as a percentage
     engine::Ref<engine::SceneObject> m_continueButton;  // "ContinueButton"
+    engine::Ref<engine::SceneObject> m_shareButton;     // "ShareButton"
     engine::Ref<engine::SceneObject> m_unlockHolder;    // the next tool's icon, outline, meter and percentage
     engine::Ref<engine::SceneObject> m_unlockedHolder;  // the tool just unlocked, after the unlock page
     engine::Ref<engine::Image> m_unlockedImage;         // its icon
@@ -64,6 +72,7 @@ public:
     engine::Ref<engine::Image> m_iconImage;                            // icon of the next tool
     std::unordered_map<std::string, engine::SpritePtr> m_toolSprites;  // tool pictures by their table names
     UnlockFlow m_unlockFlow;
+    ShareFlow m_shareFlow;
 
 protected:
     void Awake() override;   // publishes I, then the page's creation step
@@ -73,10 +82,12 @@ protected:
 
 private:
     engine::Sequence FillMeter();    // the meter's fill toward the booked progress and what follows
+    engine::Sequence ShareCleanNose();  // steps aside for one drawn frame and asks for its share
     float TargetPercentage() const;  // progress toward m_toolUnlock now
     void WritePercentage();
     void ShowSprite(engine::Image* image, const std::string& name);
     bool IsUnlockPageEnabled();
 
     engine::SequenceId m_fillSequence = 0;
+    bool m_hiddenForShare = false;  // the frame being drawn shows the patient without the page
 };

@@ -55,6 +55,7 @@ const std::map<std::string, Place>& Table() {
         {"tasks", {GAME, 4}},     // each tool's task and targets
         {"ui", {GAME, 4}},
         {"startup", {GAME, 5}},
+        {"social", {GAME, 5}},  // the share sheet's caller, on the screenshot helper and the fade
 
         {"art", {AUTHORING, 0}},
         {"scenes", {AUTHORING, 1}},
