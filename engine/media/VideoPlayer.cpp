@@ -135,8 +135,15 @@ public:
 
     // Converts frame to RGBA into pixels (width × height, rows from the bottom, as textures keep them).
     bool Convert(const AVFrame& frame, std::vector<Color32>& pixels) {
-        m_scaler = sws_getCachedContext(m_scaler, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                                        width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_scaler || frame.width != m_sourceWidth || frame.height != m_sourceHeight ||
+            frame.format != m_sourceFormat) {
+            sws_freeContext(m_scaler);
+            m_scaler = sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
+                                      height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            m_sourceWidth = frame.width;
+            m_sourceHeight = frame.height;
+            m_sourceFormat = frame.format;
+        }
         if (!m_scaler) return false;
         const int stride = width * 4;
         uint8_t* lastRow = reinterpret_cast<uint8_t*>(pixels.data()) + static_cast<size_t>(height - 1) * stride;
@@ -159,7 +166,8 @@ private:
     AVCodecContext* m_codec = nullptr;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
-    SwsContext* m_scaler = nullptr;
+    SwsContext* m_scaler = nullptr;  // made again only when the decoded pictures change size or format
+    int m_sourceWidth = 0, m_sourceHeight = 0, m_sourceFormat = -1;
     int m_streamIndex = -1;
     int64_t m_startPts = 0;
     bool m_draining = false;
