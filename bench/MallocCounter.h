@@ -10,8 +10,8 @@ namespace bench {
 class MallocCounter {
 public:
     static void SetCounting(bool on);
-    static void Reset();          // the total and the calling thread's count go back to zero
-    static uint64_t Total();      // in every thread since the last reset
+    static void Reset();           // the total and the calling thread's count go back to zero
+    static uint64_t Total();       // in every thread since the last reset
     static uint64_t ThisThread();  // in the calling thread since its last reset
 };
 

@@ -39,7 +39,8 @@ double CpuSeconds(clockid_t clock) {
 const std::string& BenchClip() {
     static const std::string path = [] {
         const std::string file =
-            (std::filesystem::temp_directory_path() / ("snubble-bench-" + std::to_string(getpid()) + ".mp4")).string();
+            (std::filesystem::temp_directory_path() / ("snubble-bench-" + std::to_string(getpid()) + ".mp4"))
+                .string();
         testsupport::ClipSpec spec;
         spec.width = WIDTH;
         spec.height = HEIGHT;
@@ -62,7 +63,8 @@ const std::string& BenchClip() {
         const testsupport::ClipResult written = testsupport::WriteClip(file, spec);
         if (!written.error.empty()) std::fprintf(stderr, "video bench: %s\n", written.error.c_str());
         std::fprintf(stderr, "video bench: %d x %d, %d fps, %d frames, %s, %ju bytes\n", WIDTH, HEIGHT, FPS,
-                     CLIP_FRAMES, written.codec.c_str(), static_cast<uintmax_t>(std::filesystem::file_size(file)));
+                     CLIP_FRAMES, written.codec.c_str(),
+                     static_cast<uintmax_t>(std::filesystem::file_size(file)));
         return file;
     }();
     return path;

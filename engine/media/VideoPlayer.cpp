@@ -73,9 +73,11 @@ public:
         if (result < 0) return Refuse(why, "cannot read its streams (" + AvError(result) + ")");
         const AVCodec* decoder = nullptr;
         m_streamIndex = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-        if (m_streamIndex < 0 || !decoder) return Refuse(why, "it holds no picture stream that can be decoded");
+        if (m_streamIndex < 0 || !decoder)
+            return Refuse(why, "it holds no picture stream that can be decoded");
         for (unsigned i = 0; i < m_format->nb_streams; ++i) {
-            if (static_cast<int>(i) != m_streamIndex) m_format->streams[i]->discard = AVDISCARD_ALL;  // no sound
+            if (static_cast<int>(i) != m_streamIndex)
+                m_format->streams[i]->discard = AVDISCARD_ALL;  // no sound
         }
         const AVStream* stream = m_format->streams[m_streamIndex];
         m_codec = avcodec_alloc_context3(decoder);
@@ -93,7 +95,8 @@ public:
                                    " is larger than " + std::to_string(MAX_WIDTH) + " x " +
                                    std::to_string(MAX_HEIGHT));
         timeBase = av_q2d(stream->time_base);
-        const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+        const AVRational rate =
+            stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
         frameSeconds = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : DEFAULT_FRAME_SECONDS;
         m_startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         m_packet = av_packet_alloc();
@@ -138,15 +141,17 @@ public:
         if (!m_scaler || frame.width != m_sourceWidth || frame.height != m_sourceHeight ||
             frame.format != m_sourceFormat) {
             sws_freeContext(m_scaler);
-            m_scaler = sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
-                                      height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            m_scaler =
+                sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
+                               height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
             m_sourceWidth = frame.width;
             m_sourceHeight = frame.height;
             m_sourceFormat = frame.format;
         }
         if (!m_scaler) return false;
         const int stride = width * 4;
-        uint8_t* lastRow = reinterpret_cast<uint8_t*>(pixels.data()) + static_cast<size_t>(height - 1) * stride;
+        uint8_t* lastRow =
+            reinterpret_cast<uint8_t*>(pixels.data()) + static_cast<size_t>(height - 1) * stride;
         uint8_t* planes[4] = {lastRow, nullptr, nullptr, nullptr};
         const int strides[4] = {-stride, 0, 0, 0};  // written upwards: the top row of the picture goes last
         return sws_scale(m_scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) == height;
@@ -217,7 +222,8 @@ struct VideoPlayer::Decoder {
         Media media;
         std::string why;
         if (!media.Open(path, quit, why)) return Fail(why);
-        for (Slot& slot : slots) slot.pixels.assign(static_cast<size_t>(media.width) * media.height, Color32{});
+        for (Slot& slot : slots)
+            slot.pixels.assign(static_cast<size_t>(media.width) * media.height, Color32{});
         {
             std::lock_guard lock(mutex);
             width = media.width;
@@ -232,9 +238,8 @@ struct VideoPlayer::Decoder {
             int target = 0;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [&] {
-                    return quit || rewind || (count < FRAME_QUEUE && (!atEnd || looping));
-                });
+                wake.wait(lock,
+                          [&] { return quit || rewind || (count < FRAME_QUEUE && (!atEnd || looping)); });
                 if (quit) return;
                 if (rewind) {
                     rewind = false;
@@ -265,13 +270,15 @@ struct VideoPlayer::Decoder {
                 if (generationSeen == generation && !looping) ended = true;
                 continue;
             }
-            int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+            int64_t pts =
+                frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
             double time = passEnd;  // without timestamps, frames follow each other
             if (pts != AV_NOPTS_VALUE) {
                 if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
                 time = loopOffset + static_cast<double>(pts - firstPts) * media.timeBase;
             }
-            const double seconds = frame->pkt_duration > 0 ? frame->pkt_duration * media.timeBase : media.frameSeconds;
+            const double seconds =
+                frame->pkt_duration > 0 ? frame->pkt_duration * media.timeBase : media.frameSeconds;
             passEnd = std::max(passEnd, time + seconds);
             if (!media.Convert(*frame, slots[target].pixels)) continue;
             anyFrame = true;
@@ -314,7 +321,8 @@ void VideoPlayer::Prepare() {
     m_path = SourcePath();
     if (m_path.empty() || IsRemoteAddress(source)) {
         m_error = m_path.empty() ? "no clip or file is set" : "only local files play; download it first";
-        Log::Warning(LOG_TAG, "cannot play '" + source + "': " + m_error + "; the picture keeps its last frame");
+        Log::Warning(LOG_TAG,
+                     "cannot play '" + source + "': " + m_error + "; the picture keeps its last frame");
         m_playWhenPrepared = false;
         return;
     }
@@ -396,7 +404,8 @@ void VideoPlayer::Poll() {
         height = d.height;
     }
     if (!m_error.empty()) {
-        Log::Warning(LOG_TAG, "cannot play '" + m_path + "': " + m_error + "; the picture keeps its last frame");
+        Log::Warning(LOG_TAG,
+                     "cannot play '" + m_path + "': " + m_error + "; the picture keeps its last frame");
         Release();
         m_playWhenPrepared = false;
         return;

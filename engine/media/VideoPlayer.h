@@ -43,23 +43,23 @@ public:
     void SetSource(VideoSource source) { m_source = source; }
     const VideoClipPtr& Clip() const { return m_clip; }
     void SetClip(VideoClipPtr clip) { m_clip = std::move(clip); }
-    const std::string& Url() const { return m_url; }         // a file path, or a "file://" address
+    const std::string& Url() const { return m_url; }          // a file path, or a "file://" address
     void SetUrl(std::string url) { m_url = std::move(url); }  // other schemes fail to prepare
     bool IsLooping() const;
     void SetLooping(bool looping);  // may change at any time, also while playing
 
-    void Prepare();            // opens the source afresh on the worker; an earlier video is dropped
-    bool IsPrepared() const;   // the first frame is decoded and in the texture
-    void Play();               // from the start after Stop or the end; prepares first when needed
-    void Pause();              // keeps the picture and the clock
-    void Stop();               // stops and rewinds to the start; the picture keeps its last frame
-    bool IsPlaying() const;    // playing and not at the end of a video that does not loop
+    void Prepare();           // opens the source afresh on the worker; an earlier video is dropped
+    bool IsPrepared() const;  // the first frame is decoded and in the texture
+    void Play();              // from the start after Stop or the end; prepares first when needed
+    void Pause();             // keeps the picture and the clock
+    void Stop();              // stops and rewinds to the start; the picture keeps its last frame
+    bool IsPlaying() const;   // playing and not at the end of a video that does not loop
     bool IsPaused() const { return m_paused; }
     double Time() const { return m_clock; }  // seconds into the video since its start (loops included)
     uint64_t FramesPresented() const { return m_presented; }  // copied into the texture since Prepare
 
     const TexturePtr& OutputTexture() const { return m_texture; }  // null before the first prepare
-    int Width() const;                                        // of the prepared video; 0 when unprepared
+    int Width() const;                                             // of the prepared video; 0 when unprepared
     int Height() const;
     const std::string& LastError() const { return m_error; }  // why the last Prepare failed; else empty
 
@@ -70,10 +70,10 @@ protected:
     void OnDestroy() override;   // the worker is stopped and joined
 
 private:
-    void Poll();       // notices the end of a preparation: ready, or failed with its one log line
-    void Advance();    // moves the clock and presents the frame due
-    void Release();    // stops and joins the worker
-    void Rewind();     // asks the worker to start again from the first frame
+    void Poll();     // notices the end of a preparation: ready, or failed with its one log line
+    void Advance();  // moves the clock and presents the frame due
+    void Release();  // stops and joins the worker
+    void Rewind();   // asks the worker to start again from the first frame
     std::string SourcePath() const;
 
     VideoSource m_source = VideoSource::Url;
@@ -88,7 +88,7 @@ private:
     bool m_playing = false;
     bool m_paused = false;
     bool m_playWhenPrepared = false;
-    bool m_atEnd = false;     // a video that does not loop showed its last frame
+    bool m_atEnd = false;  // a video that does not loop showed its last frame
     double m_clock = 0;
     double m_shownUntil = 0;  // the end of the frame in the texture
     uint64_t m_presented = 0;

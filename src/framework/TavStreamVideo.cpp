@@ -103,15 +103,19 @@ engine::Sequence TavStreamVideo::PlayVideo(engine::VideoClipPtr v) {
 engine::Sequence TavStreamVideo::PrepareAndPlay(bool loopOn) {
     engine::Ref<engine::VideoPlayer> player = m_videoPlayer;
     player->Prepare();
-    // A video that cannot be prepared keeps this waiting; the picture keeps its last texture.
-    co_await engine::Until([player] { return !player || player->IsPrepared(); });
+    // A video that cannot be prepared keeps this waiting; the picture keeps its last texture. The waits are
+    // named: GCC 12 destroys the temporaries of an earlier co_await again when a sequence is stopped at a
+    // later one, and these predicates hold a handle.
+    auto prepared = engine::Until([player] { return !player || player->IsPrepared(); });
+    co_await prepared;
     if (!player) co_return;
     engine::Log::Info(LOG_TAG, "Done Preparing Video");
     if (m_frameImage) m_frameImage->SetTexture(player->OutputTexture());
     if (loopOn) player->SetLooping(true);  // the playback loops whatever the caller asked
     player->Play();
     engine::Log::Info(LOG_TAG, "Playing Video");
-    co_await engine::Until([player] { return !player || !player->IsPlaying(); });
+    auto stopped = engine::Until([player] { return !player || !player->IsPlaying(); });
+    co_await stopped;
     engine::Log::Info(LOG_TAG, "Done Playing Video");
 }
 

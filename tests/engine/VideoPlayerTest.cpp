@@ -30,7 +30,8 @@ constexpr float STEP = 1.0f / 30.0f;  // the game's frame in these tests
 constexpr int FPS = 10;
 constexpr int FRAMES_PER_COLOUR = 3;  // so each colour shows for 0.3 s
 constexpr double COLOUR_SECONDS = static_cast<double>(FRAMES_PER_COLOUR) / FPS;
-const std::vector<Color32> PALETTE = {{220, 30, 30, 255}, {30, 200, 60, 255}, {40, 60, 220, 255}, {235, 235, 235, 255}};
+const std::vector<Color32> PALETTE = {
+    {220, 30, 30, 255}, {30, 200, 60, 255}, {40, 60, 220, 255}, {235, 235, 235, 255}};
 const double CLIP_SECONDS = COLOUR_SECONDS * static_cast<double>(PALETTE.size());
 
 // The palette entry a pixel shows, or −1 when it is none of them.
@@ -51,7 +52,8 @@ protected:
     static void SetUpTestSuite() {
         s_folder = std::make_unique<testsupport::TempDir>();
         s_clip = (s_folder->Path() / "colours.mp4").string();
-        const testsupport::ClipResult written = testsupport::WriteSolidClip(s_clip, PALETTE, FRAMES_PER_COLOUR, FPS);
+        const testsupport::ClipResult written =
+            testsupport::WriteSolidClip(s_clip, PALETTE, FRAMES_PER_COLOUR, FPS);
         ASSERT_EQ(written.error, "") << "the test clip could not be made";
     }
     static void TearDownTestSuite() { s_folder.reset(); }
@@ -82,7 +84,8 @@ protected:
                 const engine::Texture& picture = *player.OutputTexture();
                 const int colour = ColourIndex(picture.GetPixel32(picture.Width() / 2, picture.Height() / 2));
                 const double t = player.Time();
-                // The frame due at the clock; a clock a hair off a frame's start may still show the one before.
+                // The frame due at the clock; a clock a hair off a frame's start may still show the one
+                // before.
                 EXPECT_TRUE(colour == ColourAt(t - 0.002) || colour == ColourAt(t + 0.002))
                     << "colour " << colour << " shown at " << t << " s";
                 if (seen.empty() || seen.back() != colour) seen.push_back(colour);

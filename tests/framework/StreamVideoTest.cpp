@@ -104,7 +104,8 @@ TEST_F(StreamVideoTest, PlayPauseStartsPlaybackThenPausesAndResumesInTurn) {
     EXPECT_TRUE(stream->m_isPaused);
     RunUntil([] { return false; }, 5);
     EXPECT_FALSE(Playing());
-    EXPECT_EQ(log.Count(std::nullopt, ": Done Playing Video"), 1) << "the playback ends when the video pauses";
+    EXPECT_EQ(log.Count(std::nullopt, ": Done Playing Video"), 1)
+        << "the playback ends when the video pauses";
 
     stream->Toggle();
     EXPECT_FALSE(stream->m_isPaused);

@@ -98,7 +98,8 @@ inline ClipResult WriteClip(const std::string& path, const ClipSpec& spec) {
     if (avcodec_open2(s.codec, encoder, nullptr) < 0) return {"the encoder does not open", out.codec};
     avcodec_parameters_from_context(stream->codecpar, s.codec);
     stream->time_base = s.codec->time_base;
-    if (avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return {"cannot write " + path, out.codec};
+    if (avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return {"cannot write " + path, out.codec};
     if (avformat_write_header(s.format, nullptr) < 0) return {"cannot write the header", out.codec};
 
     s.yuv = av_frame_alloc();
@@ -115,7 +116,8 @@ inline ClipResult WriteClip(const std::string& path, const ClipSpec& spec) {
         spec.paint(i, rgba);
         av_frame_make_writable(s.yuv);
         // Rows from the bottom are read upwards, so the picture is stored the right way up.
-        const uint8_t* top = reinterpret_cast<const uint8_t*>(rgba.data()) + static_cast<size_t>(spec.height - 1) * stride;
+        const uint8_t* top =
+            reinterpret_cast<const uint8_t*>(rgba.data()) + static_cast<size_t>(spec.height - 1) * stride;
         const uint8_t* planes[4] = {top, nullptr, nullptr, nullptr};
         const int strides[4] = {-stride, 0, 0, 0};
         sws_scale(s.scaler, planes, strides, 0, spec.height, s.yuv->data, s.yuv->linesize);

@@ -53,12 +53,14 @@ TEST_F(GLVideoTest, APlayingVideoReachesTheScreenThroughARawImage) {
         }
         return false;
     };
-    const Color red{220 / 255.0f, 30 / 255.0f, 30 / 255.0f, 1}, blue{40 / 255.0f, 60 / 255.0f, 220 / 255.0f, 1};
+    const Color red{220 / 255.0f, 30 / 255.0f, 30 / 255.0f, 1},
+        blue{40 / 255.0f, 60 / 255.0f, 220 / 255.0f, 1};
     EXPECT_TRUE(waitFor(red));
     EXPECT_TRUE(waitFor(blue));
     EXPECT_TRUE(waitFor(red)) << "looped back to the first colour";
     const Color32 outside = Frame().GetPixel32(static_cast<int>(centre.x) + 150, static_cast<int>(centre.y));
-    EXPECT_NEAR(outside.b, testsupport::Channel(testsupport::GL_BACKGROUND.b), 2) << "only the rectangle shows it";
+    EXPECT_NEAR(outside.b, testsupport::Channel(testsupport::GL_BACKGROUND.b), 2)
+        << "only the rectangle shows it";
 }
 
 }  // namespace
