@@ -10,15 +10,23 @@
 #include "support/VideoClipWriter.h"
 
 #include <engine/core/Engine.h>
+#include <engine/core/Input.h>
 #include <engine/core/SceneObject.h>
 #include <engine/media/VideoPlayer.h>
+#include <engine/render/gl/GLRenderer.h>
+#include <engine/render/gl/Window.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/RawImage.h>
+#include <engine/ui/RectTransform.h>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -126,5 +134,52 @@ void BM_VideoLoopAt30Fps(benchmark::State& state) {
     state.counters["decoder_mallocs_per_frame"] = static_cast<double>(totalMalloc - mainMalloc) / presented;
 }
 BENCHMARK(BM_VideoLoopAt30Fps)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The GL side of presenting: one 480 × 270 frame drawn by a raw image, with its texture rewritten in place
+// every frame (Arg 1) or left as it is (Arg 0); the difference is the upload. With no GPU this is the
+// software rasteriser, so only the difference means much.
+void BM_VideoTextureUpload(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    engine::WindowConfig config;
+    config.hidden = true;
+    engine::Window::OpenResult opened = engine::Window::Open(config);
+    if (!opened.window) {
+        state.SkipWithError(("no GL window: " + opened.error).c_str());
+        return;
+    }
+    {
+        engine::Engine engine;
+        engine::Screen::SetSize(opened.window->DrawableWidth(), opened.window->DrawableHeight());
+        engine::GLRenderer renderer(engine);
+        if (!renderer.IsValid()) {
+            state.SkipWithError("the renderer's shaders did not build");
+            return;
+        }
+        engine::RectTransform* canvas = engine::RectTransform::Create("Overlay");
+        canvas->Object().AddComponent<engine::Canvas>();
+        engine::RectTransform* rect = engine::RectTransform::Create("Banner", &canvas->GetTransform());
+        rect->SetSizeDelta({WIDTH, HEIGHT});
+        auto texture =
+            std::make_shared<engine::Texture>("Frame", WIDTH, HEIGHT, engine::Color32{200, 40, 40, 255});
+        rect->Object().AddComponent<engine::RawImage>()->SetTexture(texture);
+        engine.RunFrame(1.0f / FPS);
+        renderer.Render();
+        const bool upload = state.range(0) != 0;
+        uint8_t shade = 0;
+        for (auto _ : state) {
+            if (upload) {
+                texture->SetPixel32(0, 0, {shade++, 0, 0, 255});
+                texture->Apply();
+            }
+            renderer.Render();
+            opened.window->SwapBuffers();
+        }
+    }
+}
+BENCHMARK(BM_VideoTextureUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace

@@ -9,10 +9,12 @@
 
 #include <engine/core/Engine.h>
 #include <engine/core/SceneObject.h>
+#include <engine/core/Time.h>
 #include <engine/media/VideoPlayer.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -159,6 +161,41 @@ TEST_F(VideoPlayerTest, PausingHoldsThePictureAndStoppingStartsOverFromTheFirstF
     ASSERT_TRUE(RunUntil([&] { return player->FramesPresented() > presented; }));
     EXPECT_EQ(centre(), 0);
     EXPECT_LT(player->Time(), COLOUR_SECONDS);
+}
+
+TEST_F(VideoPlayerTest, ItsClockIsRealTimeSoAGameStoppedByTheTimeScaleStillPlaysIt) {
+    engine::VideoPlayer* player = MakePlayer(s_clip);
+    player->SetLooping(true);
+    player->Play();
+    ASSERT_TRUE(RunUntil([&] { return player->IsPlaying(); }));
+    engine::Time::SetTimeScale(0);
+    const double gameTime = engine::Time::GameTimePrecise();
+    const bool advanced = RunUntil([&] { return player->Time() > COLOUR_SECONDS + 0.05; });
+    engine::Time::SetTimeScale(1);
+    EXPECT_TRUE(advanced);
+    EXPECT_EQ(engine::Time::GameTimePrecise(), gameTime);
+    EXPECT_EQ(ColourIndex(player->OutputTexture()->GetPixel32(32, 24)), 1);
+}
+
+TEST_F(VideoPlayerTest, ThePictureIsTheRightWayUpAndTheFirstFrameShowsOnceItIsPrepared) {
+    // The top half red, the bottom half blue, in every frame.
+    const std::string path = (s_folder->Path() / "halves.mp4").string();
+    testsupport::ClipSpec spec;
+    spec.frames = 3;
+    spec.paint = [&](int, std::vector<Color32>& rgba) {
+        for (int y = 0; y < spec.height; ++y) {
+            const Color32 c = y >= spec.height / 2 ? PALETTE[0] : PALETTE[2];
+            std::fill_n(rgba.begin() + static_cast<std::ptrdiff_t>(y) * spec.width, spec.width, c);
+        }
+    };
+    ASSERT_EQ(testsupport::WriteClip(path, spec).error, "");
+    engine::VideoPlayer* player = MakePlayer(path);
+    player->Prepare();
+    ASSERT_TRUE(RunUntil([&] { return player->IsPrepared(); }));
+    EXPECT_FALSE(player->IsPlaying()) << "prepared, not started";
+    const engine::Texture& picture = *player->OutputTexture();
+    EXPECT_EQ(ColourIndex(picture.GetPixel32(spec.width / 2, spec.height - 4)), 0) << "top";
+    EXPECT_EQ(ColourIndex(picture.GetPixel32(spec.width / 2, 3)), 2) << "bottom";
 }
 
 TEST_F(VideoPlayerTest, AFileThatIsNoVideoLeavesThePlayerUnpreparedWithOneLogLine) {
