@@ -49,13 +49,13 @@ const std::string& BenchClip() {
         const std::string file =
             (std::filesystem::temp_directory_path() / ("snubble-bench-" + std::to_string(getpid()) + ".mp4"))
                 .string();
-        testsupport::ClipSpec spec;
-        spec.width = WIDTH;
-        spec.height = HEIGHT;
-        spec.fps = FPS;
-        spec.frames = CLIP_FRAMES;
-        spec.x264Preset = "medium";  // as a delivered video is made: B-frames, CABAC
-        spec.paint = [](int i, std::vector<engine::Color32>& rgba) {
+        testsupport::ClipRecipe recipe;
+        recipe.width = WIDTH;
+        recipe.height = HEIGHT;
+        recipe.fps = FPS;
+        recipe.frames = CLIP_FRAMES;
+        recipe.x264Preset = "medium";  // as a delivered video is made: B-frames, CABAC
+        recipe.paint = [](int i, std::vector<engine::Color32>& rgba) {
             const int cx = (i * 7) % WIDTH, cy = HEIGHT / 2;
             for (int y = 0; y < HEIGHT; ++y) {
                 for (int x = 0; x < WIDTH; ++x) {
@@ -68,7 +68,7 @@ const std::string& BenchClip() {
                 }
             }
         };
-        const testsupport::ClipResult written = testsupport::WriteClip(file, spec);
+        const testsupport::ClipResult written = testsupport::WriteClip(file, recipe);
         if (!written.error.empty()) std::fprintf(stderr, "video bench: %s\n", written.error.c_str());
         std::fprintf(stderr, "video bench: %d x %d, %d fps, %d frames, %s, %ju bytes\n", WIDTH, HEIGHT, FPS,
                      CLIP_FRAMES, written.codec.c_str(),

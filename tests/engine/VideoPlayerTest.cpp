@@ -180,22 +180,22 @@ TEST_F(VideoPlayerTest, ItsClockIsRealTimeSoAGameStoppedByTheTimeScaleStillPlays
 TEST_F(VideoPlayerTest, ThePictureIsTheRightWayUpAndTheFirstFrameShowsOnceItIsPrepared) {
     // The top half red, the bottom half blue, in every frame.
     const std::string path = (s_folder->Path() / "halves.mp4").string();
-    testsupport::ClipSpec spec;
-    spec.frames = 3;
-    spec.paint = [&](int, std::vector<Color32>& rgba) {
-        for (int y = 0; y < spec.height; ++y) {
-            const Color32 c = y >= spec.height / 2 ? PALETTE[0] : PALETTE[2];
-            std::fill_n(rgba.begin() + static_cast<std::ptrdiff_t>(y) * spec.width, spec.width, c);
+    testsupport::ClipRecipe recipe;
+    recipe.frames = 3;
+    recipe.paint = [&](int, std::vector<Color32>& rgba) {
+        for (int y = 0; y < recipe.height; ++y) {
+            const Color32 c = y >= recipe.height / 2 ? PALETTE[0] : PALETTE[2];
+            std::fill_n(rgba.begin() + static_cast<std::ptrdiff_t>(y) * recipe.width, recipe.width, c);
         }
     };
-    ASSERT_EQ(testsupport::WriteClip(path, spec).error, "");
+    ASSERT_EQ(testsupport::WriteClip(path, recipe).error, "");
     engine::VideoPlayer* player = MakePlayer(path);
     player->Prepare();
     ASSERT_TRUE(RunUntil([&] { return player->IsPrepared(); }));
     EXPECT_FALSE(player->IsPlaying()) << "prepared, not started";
     const engine::Texture& picture = *player->OutputTexture();
-    EXPECT_EQ(ColourIndex(picture.GetPixel32(spec.width / 2, spec.height - 4)), 0) << "top";
-    EXPECT_EQ(ColourIndex(picture.GetPixel32(spec.width / 2, 3)), 2) << "bottom";
+    EXPECT_EQ(ColourIndex(picture.GetPixel32(recipe.width / 2, recipe.height - 4)), 0) << "top";
+    EXPECT_EQ(ColourIndex(picture.GetPixel32(recipe.width / 2, 3)), 2) << "bottom";
 }
 
 TEST_F(VideoPlayerTest, AFileThatIsNoVideoLeavesThePlayerUnpreparedWithOneLogLine) {

@@ -19,7 +19,7 @@ extern "C" {
 
 namespace testsupport {
 
-struct ClipSpec {
+struct ClipRecipe {
     int width = 64, height = 48;
     int fps = 10;
     int frames = 8;
@@ -71,7 +71,7 @@ inline int EncodeAndWrite(ClipWriterState& s, AVStream* stream, AVFrame* frame) 
 
 }  // namespace detail
 
-inline ClipResult WriteClip(const std::string& path, const ClipSpec& spec) {
+inline ClipResult WriteClip(const std::string& path, const ClipRecipe& recipe) {
     av_log_set_level(AV_LOG_ERROR);
     ClipResult out;
     detail::ClipWriterState s;
@@ -83,14 +83,14 @@ inline ClipResult WriteClip(const std::string& path, const ClipSpec& spec) {
         return {"no MP4 muxer", out.codec};
     AVStream* stream = avformat_new_stream(s.format, nullptr);
     s.codec = avcodec_alloc_context3(encoder);
-    s.codec->width = spec.width;
-    s.codec->height = spec.height;
-    s.codec->time_base = {1, spec.fps};
-    s.codec->framerate = {spec.fps, 1};
+    s.codec->width = recipe.width;
+    s.codec->height = recipe.height;
+    s.codec->time_base = {1, recipe.fps};
+    s.codec->framerate = {recipe.fps, 1};
     s.codec->pix_fmt = AV_PIX_FMT_YUV420P;
-    s.codec->gop_size = spec.fps;
+    s.codec->gop_size = recipe.fps;
     if (out.codec == "libx264") {
-        av_opt_set(s.codec->priv_data, "preset", spec.x264Preset, 0);
+        av_opt_set(s.codec->priv_data, "preset", recipe.x264Preset, 0);
     } else {
         s.codec->bit_rate = 800000;
     }
@@ -104,23 +104,23 @@ inline ClipResult WriteClip(const std::string& path, const ClipSpec& spec) {
 
     s.yuv = av_frame_alloc();
     s.yuv->format = AV_PIX_FMT_YUV420P;
-    s.yuv->width = spec.width;
-    s.yuv->height = spec.height;
+    s.yuv->width = recipe.width;
+    s.yuv->height = recipe.height;
     av_frame_get_buffer(s.yuv, 0);
     s.packet = av_packet_alloc();
-    s.scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA, spec.width, spec.height,
+    s.scaler = sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGBA, recipe.width, recipe.height,
                               AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    std::vector<engine::Color32> rgba(static_cast<size_t>(spec.width) * spec.height);
-    const int stride = spec.width * 4;
-    for (int i = 0; i < spec.frames; ++i) {
-        spec.paint(i, rgba);
+    std::vector<engine::Color32> rgba(static_cast<size_t>(recipe.width) * recipe.height);
+    const int stride = recipe.width * 4;
+    for (int i = 0; i < recipe.frames; ++i) {
+        recipe.paint(i, rgba);
         av_frame_make_writable(s.yuv);
         // Rows from the bottom are read upwards, so the picture is stored the right way up.
         const uint8_t* top =
-            reinterpret_cast<const uint8_t*>(rgba.data()) + static_cast<size_t>(spec.height - 1) * stride;
+            reinterpret_cast<const uint8_t*>(rgba.data()) + static_cast<size_t>(recipe.height - 1) * stride;
         const uint8_t* planes[4] = {top, nullptr, nullptr, nullptr};
         const int strides[4] = {-stride, 0, 0, 0};
-        sws_scale(s.scaler, planes, strides, 0, spec.height, s.yuv->data, s.yuv->linesize);
+        sws_scale(s.scaler, planes, strides, 0, recipe.height, s.yuv->data, s.yuv->linesize);
         s.yuv->pts = i;
         if (detail::EncodeAndWrite(s, stream, s.yuv) < 0) return {"encoding failed", out.codec};
     }
@@ -132,15 +132,15 @@ inline ClipResult WriteClip(const std::string& path, const ClipSpec& spec) {
 // A clip of solid colours, framesPerColour frames each, in order.
 inline ClipResult WriteSolidClip(const std::string& path, const std::vector<engine::Color32>& colours,
                                  int framesPerColour, int fps = 10, int width = 64, int height = 48) {
-    ClipSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.fps = fps;
-    spec.frames = static_cast<int>(colours.size()) * framesPerColour;
-    spec.paint = [&](int index, std::vector<engine::Color32>& rgba) {
+    ClipRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.fps = fps;
+    recipe.frames = static_cast<int>(colours.size()) * framesPerColour;
+    recipe.paint = [&](int index, std::vector<engine::Color32>& rgba) {
         std::fill(rgba.begin(), rgba.end(), colours[static_cast<size_t>(index / framesPerColour)]);
     };
-    return WriteClip(path, spec);
+    return WriteClip(path, recipe);
 }
 
 }  // namespace testsupport
