@@ -4,6 +4,7 @@
 #include <engine/render/Camera.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/Label.h>
+#include <engine/ui/RawImage.h>
 #include <engine/ui/RichLabel.h>
 #include <engine/ui/TextRaster.h>
 
@@ -52,6 +53,8 @@ private:
         if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
             const SpritePtr& sprite = image->ActiveSprite();
             Emit(sprite ? sprite->GetTexture() : nullptr, image->BuildGeometry(), false);
+        } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
+            Emit(raw->GetTexture(), raw->BuildGeometry(), false);
         } else if (const auto* label = dynamic_cast<const Label*>(&graphic)) {
             Text(TextRaster::LayoutLabel(*label, m_pixelsPerUnit));
         } else if (const auto* rich = dynamic_cast<const RichLabel*>(&graphic)) {

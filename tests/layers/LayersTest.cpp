@@ -38,6 +38,7 @@ const std::map<std::string, Place>& Table() {
         {"engine/device", {ENGINE, 3}},
         {"engine/render", {ENGINE, 3}},
         {"engine/physics", {ENGINE, 4}},  // mesh colliders hold render meshes
+        {"engine/media", {ENGINE, 4}},    // plays videos into textures
         {"engine/ui", {ENGINE, 5}},
         {"engine/fx", {ENGINE, 5}},
         {"engine/deform", {ENGINE, 5}},

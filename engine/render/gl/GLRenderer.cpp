@@ -225,7 +225,8 @@ struct GLRenderer::Impl {
         std::weak_ptr<Texture> owner;
         GLuint id = 0;
         uint64_t version = 0;
-        bool hasAlpha = false;  // some pixel is not fully opaque: the surface is blended
+        int width = 0, height = 0;  // of the storage on the GPU
+        bool hasAlpha = false;      // some pixel is not fully opaque: the surface is blended
     };
 
     GLuint program = 0;
@@ -457,14 +458,23 @@ GLRenderer::Impl::TextureEntry* GLRenderer::Impl::TextureFor(const TexturePtr& t
     const bool sameOwner = !entry.owner.expired() && entry.owner.lock() == texture;
     if (entry.id && sameOwner && entry.version == texture->Version()) return &entry;
     if (!entry.id) glGenTextures(1, &entry.id);
+    // The same texture changed in place (a video's next frame): its storage is rewritten, not remade.
+    const bool inPlace = sameOwner && entry.width == texture->Width() && entry.height == texture->Height();
     entry.owner = texture;
     entry.version = texture->Version();
+    entry.width = texture->Width();
+    entry.height = texture->Height();
     entry.hasAlpha =
         std::any_of(texture->Pixels().begin(), texture->Pixels().end(), [](Color32 c) { return c.a < 255; });
     glBindTexture(GL_TEXTURE_2D, entry.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texture->Pixels().data());
+    if (inPlace) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->Width(), texture->Height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        texture->Pixels().data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture->Pixels().data());
+    }
     const GLint wrap = WrapFor(texture->WrapMode());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
