@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* LOG_TAG = "Web";
 constexpr long DOWNLOAD_BUFFER_BYTES = 128 * 1024;  // fewer, larger writes for files; memory stays small
+constexpr size_t MAX_HEADER_BYTES = 64 * 1024;       // of one response's headers kept for the caller
 constexpr int IDLE_WAIT_MS = 60 * 60 * 1000;         // a worker with nothing to do sleeps until woken
 constexpr const char* TEMPORARY_MARK = ".download-";
 
@@ -95,6 +96,7 @@ struct WebRequest::Transfer {
     curl_mime* mime = nullptr;
     int fd = -1;
     bool overCap = false;
+    size_t headerBytes = 0;
     int writeErrno = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -196,8 +198,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     const std::string_view line(data, n);
     if (line.starts_with("HTTP/")) {
         t.headers.clear();  // a new response (after a redirect or an interim answer): only the last one counts
+        t.headerBytes = 0;
         return n;
     }
+    t.headerBytes += n;
+    if (t.headerBytes > MAX_HEADER_BYTES) return n;  // a flood of headers is not kept
     const size_t colon = line.find(':');
     if (colon != std::string_view::npos && colon > 0)
         t.headers.push_back({Trim(line.substr(0, colon)), Trim(line.substr(colon + 1))});
