@@ -38,6 +38,7 @@ const std::map<std::string, Place>& Table() {
         {"engine/device", {ENGINE, 3}},
         {"engine/render", {ENGINE, 3}},
         {"engine/physics", {ENGINE, 4}},  // mesh colliders hold render meshes
+        {"engine/net", {ENGINE, 4}},      // asks the device whether the network can be reached
         {"engine/ui", {ENGINE, 5}},
         {"engine/fx", {ENGINE, 5}},
         {"engine/deform", {ENGINE, 5}},
