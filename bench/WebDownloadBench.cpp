@@ -8,13 +8,13 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <httplib.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -89,8 +89,9 @@ std::string CurlProgram() {
 
 bool RunCurlProgram(const std::string& program, const std::string& url, const fs::path& file) {
     const std::string out = file.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-s"), const_cast<char*>("-o"),
-                    const_cast<char*>(out.c_str()), const_cast<char*>(url.c_str()), nullptr};
+    char* argv[] = {
+        const_cast<char*>(program.c_str()), const_cast<char*>("-s"),        const_cast<char*>("-o"),
+        const_cast<char*>(out.c_str()),     const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
     int status = 0;
@@ -126,6 +127,8 @@ void BM_WebDownload20MB(benchmark::State& state) {
     const std::string url = server.Url();
     const std::string curlProgram = CurlProgram();
 
+    setenv("no_proxy", "127.0.0.1", 1);  // a proxy named in the environment is never asked
+    setenv("NO_PROXY", "127.0.0.1", 1);
     engine::WebClient::Config config;
     config.userAgent = "Snubble-Bench/1";
     config.isOnline = [] { return true; };

@@ -24,8 +24,8 @@ namespace {
 
 constexpr const char* LOG_TAG = "Web";
 constexpr long DOWNLOAD_BUFFER_BYTES = 128 * 1024;  // fewer, larger writes for files; memory stays small
-constexpr size_t MAX_HEADER_BYTES = 64 * 1024;       // of one response's headers kept for the caller
-constexpr int IDLE_WAIT_MS = 60 * 60 * 1000;         // a worker with nothing to do sleeps until woken
+constexpr size_t MAX_HEADER_BYTES = 64 * 1024;      // of one response's headers kept for the caller
+constexpr int IDLE_WAIT_MS = 60 * 60 * 1000;        // a worker with nothing to do sleeps until woken
 constexpr const char* TEMPORARY_MARK = ".download-";
 
 WebClient* g_installed = nullptr;
@@ -197,7 +197,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     const size_t n = size * count;
     const std::string_view line(data, n);
     if (line.starts_with("HTTP/")) {
-        t.headers.clear();  // a new response (after a redirect or an interim answer): only the last one counts
+        t.headers
+            .clear();  // a new response (after a redirect or an interim answer): only the last one counts
         t.headerBytes = 0;
         return n;
     }
@@ -224,7 +225,8 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 // Gives the complete temporary file its final name; the error text, or "" when it is in place.
 std::string PutInPlace(Transfer& t) {
-    if (t.options.syncToDisk && fsync(t.fd) != 0) return "cannot write '" + t.file.string() + "': " + ErrnoText(errno);
+    if (t.options.syncToDisk && fsync(t.fd) != 0)
+        return "cannot write '" + t.file.string() + "': " + ErrnoText(errno);
     if (close(t.fd) != 0) {
         t.fd = -1;
         return "cannot write '" + t.file.string() + "': " + ErrnoText(errno);
@@ -298,8 +300,10 @@ bool WebClient::Worker::Begin(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(t.options.maxRedirects, 0)));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(t.options.connectTimeoutMs, 1)));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(std::max(t.options.lowSpeedBytesPerSecond, 1)));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max(t.options.connectTimeoutMs, 1)));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT,
+                     static_cast<long>(std::max(t.options.lowSpeedBytesPerSecond, 1)));
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(t.options.lowSpeedSeconds, 1)));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(t.options.totalTimeoutMs, 0)));
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.options.maxBytes));
@@ -357,7 +361,8 @@ void WebClient::Worker::Conclude(Transfer& t, CURLcode code) {
     if (t.cancelled) {
         t.error = "cancelled";
     } else if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
-        t.error = "refused: the body is larger than the cap of " + std::to_string(t.options.maxBytes) + " bytes";
+        t.error =
+            "refused: the body is larger than the cap of " + std::to_string(t.options.maxBytes) + " bytes";
     } else if (t.writeErrno != 0) {
         t.error = "cannot write '" + t.file.string() + "': " + ErrnoText(t.writeErrno);
     } else if (code != CURLE_OK) {
@@ -370,7 +375,8 @@ void WebClient::Worker::Conclude(Transfer& t, CURLcode code) {
         curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         const uint64_t received = t.received;
         if (length >= 0 && static_cast<uint64_t>(length) != received) {
-            t.error = "cut short: " + std::to_string(received) + " of " + std::to_string(length) + " bytes arrived";
+            t.error =
+                "cut short: " + std::to_string(received) + " of " + std::to_string(length) + " bytes arrived";
         } else if (t.kind == WebRequest::Kind::Download) {
             t.error = PutInPlace(t);
         }
@@ -428,7 +434,8 @@ void WebClient::Worker::Run() {
             Transfer* done = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &done);
             const CURLcode code = message->data.result;
-            auto it = std::find_if(running.begin(), running.end(), [done](const auto& t) { return t.get() == done; });
+            auto it = std::find_if(running.begin(), running.end(),
+                                   [done](const auto& t) { return t.get() == done; });
             if (it == running.end()) continue;
             std::shared_ptr<Transfer> t = std::move(*it);
             running.erase(it);
@@ -454,12 +461,15 @@ WebForm& WebForm::AddText(std::string name, std::string value) {
 WebForm& WebForm::AddFile(std::string name, std::filesystem::path path, std::string contentType,
                           std::string fileName) {
     if (fileName.empty()) fileName = path.filename().string();
-    m_parts.push_back({std::move(name), {}, std::move(path), std::move(fileName), std::move(contentType), true});
+    m_parts.push_back(
+        {std::move(name), {}, std::move(path), std::move(fileName), std::move(contentType), true});
     return *this;
 }
 
-WebForm& WebForm::AddFileData(std::string name, std::string bytes, std::string fileName, std::string contentType) {
-    m_parts.push_back({std::move(name), std::move(bytes), {}, std::move(fileName), std::move(contentType), true});
+WebForm& WebForm::AddFileData(std::string name, std::string bytes, std::string fileName,
+                              std::string contentType) {
+    m_parts.push_back(
+        {std::move(name), std::move(bytes), {}, std::move(fileName), std::move(contentType), true});
     return *this;
 }
 
@@ -504,8 +514,7 @@ void WebRequest::Finish(long status, std::string error) {
     m_done = true;
     m_status = status;
     m_error = std::move(error);
-    if (!m_error.empty() && m_error != "cancelled")
-        Log::Warning(LOG_TAG, ForLog(m_url) + ": " + m_error);
+    if (!m_error.empty() && m_error != "cancelled") Log::Warning(LOG_TAG, ForLog(m_url) + ": " + m_error);
     if (std::function<void(const WebRequest&)> callback = std::move(m_onDone)) callback(*this);
 }
 
@@ -558,13 +567,15 @@ WebClient::RequestPtr WebClient::Download(std::string url, std::filesystem::path
                  std::move(transfer));
 }
 
-WebClient::RequestPtr WebClient::PostJson(std::string url, std::string json, const WebRequestOptions& options) {
+WebClient::RequestPtr WebClient::PostJson(std::string url, std::string json,
+                                          const WebRequestOptions& options) {
     auto transfer = std::make_shared<Transfer>();
     transfer->kind = WebRequest::Kind::PostJson;
     transfer->options = options;
     transfer->postBody = std::move(json);
-    return Start(std::make_shared<WebRequest>(WebRequest::Kind::PostJson, std::move(url), std::filesystem::path()),
-                 std::move(transfer));
+    return Start(
+        std::make_shared<WebRequest>(WebRequest::Kind::PostJson, std::move(url), std::filesystem::path()),
+        std::move(transfer));
 }
 
 WebClient::RequestPtr WebClient::PostForm(std::string url, WebForm form, const WebRequestOptions& options) {
@@ -572,8 +583,9 @@ WebClient::RequestPtr WebClient::PostForm(std::string url, WebForm form, const W
     transfer->kind = WebRequest::Kind::PostForm;
     transfer->options = options;
     transfer->form = std::move(form);
-    return Start(std::make_shared<WebRequest>(WebRequest::Kind::PostForm, std::move(url), std::filesystem::path()),
-                 std::move(transfer));
+    return Start(
+        std::make_shared<WebRequest>(WebRequest::Kind::PostForm, std::move(url), std::filesystem::path()),
+        std::move(transfer));
 }
 
 WebClient::RequestPtr WebClient::Start(RequestPtr request, std::shared_ptr<Transfer> transfer) {
@@ -635,7 +647,8 @@ bool WebClient::Wait(const WebRequest& request, std::chrono::milliseconds timeou
         Poll();
         if (request.IsDone() || !m_worker) break;
         std::unique_lock lock(m_worker->mutex);
-        if (!m_worker->finishedChanged.wait_until(lock, deadline, [this] { return !m_worker->finished.empty(); }))
+        if (!m_worker->finishedChanged.wait_until(lock, deadline,
+                                                  [this] { return !m_worker->finished.empty(); }))
             break;
     }
     return request.IsDone();
@@ -687,7 +700,8 @@ int WebClient::RemoveStaleDownloads(const std::filesystem::path& folder) {
         const std::string name = it->path().filename().string();
         if (!IsTemporaryName(name)) continue;
         std::error_code statError;
-        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(it->path(), statError))) continue;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(it->path(), statError)))
+            continue;
         const size_t mark = name.rfind(TEMPORARY_MARK) + std::strlen(TEMPORARY_MARK);
         const long pid = std::strtol(name.c_str() + mark, nullptr, 10);
         if (pid == static_cast<long>(getpid()) || ProcessIsAlive(pid)) continue;  // still being written

@@ -49,10 +49,10 @@ class WebForm {
 public:
     struct Part {
         std::string name;
-        std::string value;              // a text field's text, or a file field's bytes when no path is set
-        std::filesystem::path filePath; // a file field read from the disk when the transfer runs
-        std::string fileName;           // the file name the server is told; empty for a text field
-        std::string contentType;        // of a file field
+        std::string value;               // a text field's text, or a file field's bytes when no path is set
+        std::filesystem::path filePath;  // a file field read from the disk when the transfer runs
+        std::string fileName;            // the file name the server is told; empty for a text field
+        std::string contentType;         // of a file field
         bool isFile = false;
     };
 
@@ -73,13 +73,13 @@ class WebRequest {
 public:
     enum class Kind { Get, Download, PostJson, PostForm };
 
-    bool IsDone() const { return m_done; }           // finished, whatever the outcome
-    bool Succeeded() const;                          // done, the whole body arrived, and HTTP 2xx
-    long Status() const { return m_status; }         // the final response's HTTP status; 0 when none came
+    bool IsDone() const { return m_done; }    // finished, whatever the outcome
+    bool Succeeded() const;                   // done, the whole body arrived, and HTTP 2xx
+    long Status() const { return m_status; }  // the final response's HTTP status; 0 when none came
     const std::string& Error() const { return m_error; }  // one line on why it failed; empty on success
     const std::string& Body() const { return m_body; }    // memory requests: the body (an error page too)
     const std::vector<WebHeader>& Headers() const { return m_headers; }  // the final response's headers
-    std::string Header(std::string_view name) const;     // the last value of that header (any case), or ""
+    std::string Header(std::string_view name) const;  // the last value of that header (any case), or ""
     const std::string& Url() const { return m_url; }
     const std::filesystem::path& FilePath() const { return m_file; }  // a download's final name
     Kind GetKind() const { return m_kind; }

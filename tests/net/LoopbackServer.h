@@ -3,11 +3,10 @@
 // must cope with: plain pages, error statuses, redirects (good, endless, to a file), bodies too long or cut
 // short, a server that stalls, and echoes of what a client posted.
 
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <httplib.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,8 +22,8 @@ inline std::string PatternBytes(size_t size) {
 
 class LoopbackServer {
 public:
-    static constexpr size_t FILE_BYTES = 300 * 1024;    // "/file"
-    static constexpr size_t STALL_SENT = 64 * 1024;     // "/stall" sends this much of its body, then waits
+    static constexpr size_t FILE_BYTES = 300 * 1024;     // "/file"
+    static constexpr size_t STALL_SENT = 64 * 1024;      // "/stall" sends this much of its body, then waits
     static constexpr size_t STALL_LENGTH = 1024 * 1024;  // ... of this announced length
 
     // Binds at once; Start serves (a test that forks does so in between, before any server thread runs).
@@ -46,7 +45,9 @@ public:
         while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     bool Bound() const { return m_port > 0; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
     int Hits() const { return m_hits; }  // requests answered or being answered
 
     // Lets every stalled or slow answer go on (and end).
@@ -108,15 +109,16 @@ private:
         });
         // The same length without Content-Length: only counting the bytes finds it too long.
         m_server.Get("/file-chunked", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-                static const std::string bytes = PatternBytes(FILE_BYTES);
-                if (offset >= bytes.size()) {
-                    sink.done();
-                    return true;
-                }
-                const size_t n = std::min<size_t>(16 * 1024, bytes.size() - offset);
-                return sink.write(bytes.data() + offset, n);
-            });
+            res.set_chunked_content_provider(
+                "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                    static const std::string bytes = PatternBytes(FILE_BYTES);
+                    if (offset >= bytes.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const size_t n = std::min<size_t>(16 * 1024, bytes.size() - offset);
+                    return sink.write(bytes.data() + offset, n);
+                });
         });
         // Announces 10,000 bytes, sends 1,000 and hangs up.
         m_server.Get("/short", [](const httplib::Request&, httplib::Response& res) {
@@ -157,15 +159,16 @@ private:
         // Checks the fields of the share upload: a caption, a level, a photo sent from memory, a log file.
         m_server.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
             std::string wrong;
-            const auto expect = [&](const char* field, const std::string& content, const std::string& fileName,
-                                    const std::string& type) {
+            const auto expect = [&](const char* field, const std::string& content,
+                                    const std::string& fileName, const std::string& type) {
                 if (!req.has_file(field)) {
                     wrong += std::string(" no ") + field + ";";
                     return;
                 }
                 const httplib::MultipartFormData part = req.get_file_value(field);
                 if (part.content != content) wrong += std::string(" ") + field + " content;";
-                if (part.filename != fileName) wrong += std::string(" ") + field + " file name '" + part.filename + "';";
+                if (part.filename != fileName)
+                    wrong += std::string(" ") + field + " file name '" + part.filename + "';";
                 if (!type.empty() && part.content_type != type)
                     wrong += std::string(" ") + field + " type '" + part.content_type + "';";
             };

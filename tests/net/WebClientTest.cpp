@@ -8,17 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <set>
 #include <string>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -36,6 +35,9 @@ constexpr auto WAIT = std::chrono::seconds(20);
 constexpr const char* AGENT = "Snubble-Test/1.2.3";
 
 WebClient::Config TestConfig() {
+    // A proxy named in the environment is never asked: these tests talk to 127.0.0.1 only.
+    setenv("no_proxy", "127.0.0.1", 1);
+    setenv("NO_PROXY", "127.0.0.1", 1);
     WebClient::Config config;
     config.userAgent = AGENT;
     config.isOnline = [] { return true; };
@@ -47,7 +49,9 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 std::set<std::string> FilesIn(const fs::path& folder) {
     std::set<std::string> names;
@@ -81,7 +85,7 @@ using Tweak = void (*)(WebRequestOptions&);
 struct OutcomeCase {
     const char* what;
     const char* path;
-    Tweak tweak;            // changes the default options, or nullptr
+    Tweak tweak;  // changes the default options, or nullptr
     bool succeeded;
     long status;            // -1: any
     const char* errorPart;  // the error contains this ("" on success)
@@ -96,7 +100,8 @@ const OutcomeCase OUTCOMES[] = {
     {"five redirects are followed", "/hop/5", nullptr, true, 200, "", "arrived", 0},
     {"a sixth redirect fails", "/hop/6", nullptr, false, -1, "more than 5 redirects", "", 0},
     {"a redirect loop fails", "/loop", nullptr, false, -1, "more than 5 redirects", "", 0},
-    {"a redirect to a local file is refused", "/to-file", nullptr, false, -1, "neither http nor https", "", 0},
+    {"a redirect to a local file is refused", "/to-file", nullptr, false, -1, "neither http nor https", "",
+     0},
     {"a body over the cap it announced", "/file", [](WebRequestOptions& o) { o.maxBytes = 1000; }, false, -1,
      "larger than the cap of 1000 bytes", "", 0},
     {"a body over the cap without a length", "/file-chunked",
@@ -140,8 +145,8 @@ TEST_F(WebRequests, EachAnswerOfTheServerGivesItsOutcomeStatusAndBody) {
 
 TEST_F(WebRequests, NothingIsFetchedFromAnAddressThatIsNeitherHttpNorHttps) {
     const int hitsBefore = server.Hits();
-    for (const std::string url : {"file:///etc/passwd", "ftp://127.0.0.1/file", "gopher://127.0.0.1/",
-                                  "127.0.0.1/text", ""}) {
+    for (const std::string url :
+         {"file:///etc/passwd", "ftp://127.0.0.1/file", "gopher://127.0.0.1/", "127.0.0.1/text", ""}) {
         SCOPED_TRACE(url);
         const WebClient::RequestPtr request = client.Get(url);
         ASSERT_TRUE(request->IsDone()) << "refused before the call returns";
@@ -248,20 +253,22 @@ TEST_F(WebRequests, TheServerOfASelfSignedCertificateIsRefused) {
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
     httplib::SSLServer tls(cert, key);
     X509_free(cert);
     EVP_PKEY_free(key);
     ASSERT_TRUE(tls.is_valid());
-    tls.Get("/secret", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    tls.Get("/secret",
+            [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
     const int port = tls.bind_to_any_port("127.0.0.1");
     std::thread serving([&tls] { tls.listen_after_bind(); });
     while (!tls.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    const WebClient::RequestPtr request = Done(client.Get("https://127.0.0.1:" + std::to_string(port) + "/secret"));
+    const WebClient::RequestPtr request =
+        Done(client.Get("https://127.0.0.1:" + std::to_string(port) + "/secret"));
     tls.stop();
     serving.join();
     EXPECT_FALSE(request->Succeeded());
@@ -288,11 +295,13 @@ const DownloadCase DOWNLOADS[] = {
     {"a missing file", "/missing", nullptr, false, "HTTP 404"},
     {"a server error", "/broken", nullptr, false, "HTTP 500"},
     {"a body cut short", "/short", nullptr, false, "cut short"},
-    {"a file over the cap", "/file", [](WebRequestOptions& o) { o.maxBytes = 1000; }, false, "larger than the cap"},
-    {"a file over the cap without a length", "/file-chunked", [](WebRequestOptions& o) { o.maxBytes = 200000; },
-     false, "larger than the cap"},
+    {"a file over the cap", "/file", [](WebRequestOptions& o) { o.maxBytes = 1000; }, false,
+     "larger than the cap"},
+    {"a file over the cap without a length", "/file-chunked",
+     [](WebRequestOptions& o) { o.maxBytes = 200000; }, false, "larger than the cap"},
     {"a redirect to a local file", "/to-file", nullptr, false, "neither http nor https"},
-    // The low-speed limit is measured over curl's last few seconds: a high limit makes the stall count at once.
+    // The low-speed limit is measured over curl's last few seconds: a high limit makes the stall count at
+    // once.
     {"a stalled server", "/stall",
      [](WebRequestOptions& o) {
          o.lowSpeedBytesPerSecond = 1 << 20;
@@ -315,8 +324,8 @@ TEST_F(WebRequests, ADownloadReplacesItsFileOnlyWhenTheWholeBodyArrivedAndLeaves
         EXPECT_EQ(request->Succeeded(), c.succeeded) << request->Error();
         EXPECT_EQ(request->FilePath(), target);
         if (c.succeeded) {
-            const std::string expected = std::string(c.path) == "/hop/2" ? "arrived"
-                                                                         : PatternBytes(LoopbackServer::FILE_BYTES);
+            const std::string expected =
+                std::string(c.path) == "/hop/2" ? "arrived" : PatternBytes(LoopbackServer::FILE_BYTES);
             EXPECT_TRUE(ReadFile(target) == expected) << "the file holds the whole body, byte for byte";
         } else {
             EXPECT_NE(request->Error().find(c.errorPart), std::string::npos) << request->Error();
@@ -327,7 +336,8 @@ TEST_F(WebRequests, ADownloadReplacesItsFileOnlyWhenTheWholeBodyArrivedAndLeaves
 }
 
 TEST_F(WebRequests, ADownloadIntoAMissingFolderFailsAndCreatesNothing) {
-    const WebClient::RequestPtr request = Done(client.Download(server.Url("/file"), dir.Path() / "no" / "x.mp4"));
+    const WebClient::RequestPtr request =
+        Done(client.Download(server.Url("/file"), dir.Path() / "no" / "x.mp4"));
     EXPECT_FALSE(request->Succeeded());
     EXPECT_NE(request->Error().find("cannot create"), std::string::npos) << request->Error();
     EXPECT_TRUE(FilesIn(dir.Path()).empty());
@@ -377,7 +387,8 @@ TEST_F(WebRequests, ACancelledOrAbandonedDownloadTakesItsTemporaryFileWithIt) {
 
 TEST(WebDownloadKill, AKilledDownloadLeavesNoFileUnderItsNameAndTheNextStartRemovesItsTemporary) {
     TempDir dir;
-    LoopbackServer server(false);  // bound now, served only after the fork: the child starts no thread of ours
+    LoopbackServer server(
+        false);  // bound now, served only after the fork: the child starts no thread of ours
     ASSERT_TRUE(server.Bound());
     const fs::path target = dir.Path() / "crosspromotion_nose_4.mp4";
     const std::string url = server.Url("/stall");
@@ -450,7 +461,8 @@ TEST(WebStaleDownloads, OnlyTemporaryFilesOfRunsThatAreGoneAreRemoved) {
     }
     EXPECT_EQ(ReadFile(outside.Path() / "keep.mp4"), "outside");
     EXPECT_EQ(WebClient::RemoveStaleDownloads(dir.Path() / "missing"), 0);
-    EXPECT_TRUE(WebClient::IsTemporaryName(WebClient::TemporaryPathFor(dir.Path() / "a.mp4").filename().string()));
+    EXPECT_TRUE(
+        WebClient::IsTemporaryName(WebClient::TemporaryPathFor(dir.Path() / "a.mp4").filename().string()));
 }
 
 // ---- In the engine's frames
