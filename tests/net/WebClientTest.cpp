@@ -529,3 +529,19 @@ TEST_F(WebInFrames, FramesGoOnWhileAServerStallsAndCallbacksRunOnTheMainThread) 
     stalled->Cancel();
     server.Release();
 }
+
+TEST_F(WebInFrames, AClientGoneBeforeTheEngineLeavesNothingInItsFrames) {
+    WebClient::RequestPtr finished, stalled;
+    {
+        WebClient early(TestConfig());
+        finished = early.Get(server.Url("/text"));
+        ASSERT_TRUE(RunUntilReal([&] { return finished->IsDone(); }));
+        stalled = early.Get(server.Url("/stall"));
+        Frames(2);
+    }
+    Frames(3);  // a hook left behind would call into the destroyed client (the sanitizer build catches it)
+    EXPECT_TRUE(finished->Succeeded());
+    EXPECT_TRUE(stalled->IsDone());
+    EXPECT_EQ(stalled->Error(), "cancelled");
+    server.Release();
+}
