@@ -3,6 +3,7 @@
 #include "art/InterfaceArt.h"
 #include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
+#include "framework/TavHelper.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameInterface.h"
@@ -19,6 +20,7 @@
 #include <engine/device/Device.h>
 #include <engine/device/Haptics.h>
 #include <engine/device/ShareSheet.h>
+#include <engine/net/WebClient.h>
 #include <engine/render/gl/GLRenderer.h>
 #include <engine/render/gl/Screenshot.h>
 #include <engine/render/gl/Window.h>
@@ -121,6 +123,15 @@ int RunGame(const GameOptions& options) {
         return 1;
     }
     engine::DataFolder::Set(prepared.path);
+
+    // The run's web client, outliving the engine whose frames hand its results back. It names the game to
+    // the servers and asks the game's own online test; downloads a killed run left unfinished go first.
+    engine::WebClient::Config webConfig;
+    webConfig.userAgent = std::string("Snubble/") + SNUBBLE_VERSION;
+    webConfig.isOnline = [] { return Tav::TavHelper::IsOnline(); };
+    engine::WebClient web(webConfig);
+    engine::WebClient::Install(&web);
+    engine::WebClient::RemoveStaleDownloads(prepared.path);
 
     // The store is opened before anything else runs, so its file exists after any run. A store that is
     // busy or on a full or read-only disk stops the game as it is: playing on would lose the progress.
@@ -277,5 +288,6 @@ int RunGame(const GameOptions& options) {
     engine::Audio::Shutdown();
     engine::Haptics::Shutdown();  // lets go of a rumbling controller
     engine::Prefs::Install(nullptr);
+    engine::WebClient::Install(nullptr);
     return StopSignals::Requested() ? StopSignals::ExitStatus() : status;  // also for a signal while closing
 }

@@ -137,6 +137,9 @@ void Engine::RunFrame(float realDeltaSeconds) {
     if (m_inputSource) sample = m_inputSource->Poll(m_input.current);
     Input::Advance(m_input, sample);
 
+    // Finished web requests are handed back before anything of the frame looks at them.
+    RunStageHooks(FrameStage::Network, real);
+
     // Fixed physics steps.
     m_fixedAccumulator += m_clock.deltaTime;
     int steps = 0;

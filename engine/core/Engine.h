@@ -2,7 +2,7 @@
 // The engine: owns every scene object, runs the frame loop and the scene loads.
 //
 // Frame order, the one place it is written down:
-//   input → fixed physics steps → Start (new components) → Update → timed sequences → LateUpdate
+//   input → network hand-back → fixed physics steps → Start (new components) → Update → timed sequences → LateUpdate
 //   → interface and event system → render → end-of-frame sequences → deferred destruction
 //   → scene activation.
 // One engine runs at a time; the static facades (Time, Input, SceneManager, Find…) reach it.
@@ -28,8 +28,8 @@ struct EngineConfig {
     int maxFixedStepsPerFrame = 8;
 };
 
-// Stages that engine facilities (physics, interface, renderer) hook into.
-enum class FrameStage { FixedStep, Interface, Render };
+// Stages that engine facilities (web requests, physics, interface, renderer) hook into.
+enum class FrameStage { Network, FixedStep, Interface, Render };
 
 class Engine {
 public:

@@ -39,6 +39,7 @@ const std::map<std::string, Place>& Table() {
         {"engine/render", {ENGINE, 3}},
         {"engine/physics", {ENGINE, 4}},  // mesh colliders hold render meshes
         {"engine/media", {ENGINE, 4}},    // plays videos into textures
+        {"engine/net", {ENGINE, 4}},      // asks the device whether the network can be reached
         {"engine/ui", {ENGINE, 5}},
         {"engine/fx", {ENGINE, 5}},
         {"engine/deform", {ENGINE, 5}},

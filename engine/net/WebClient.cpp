@@ -1,0 +1,717 @@
+#include "engine/net/WebClient.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/device/Device.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+constexpr const char* LOG_TAG = "Web";
+constexpr long DOWNLOAD_BUFFER_BYTES = 128 * 1024;  // fewer, larger writes for files; memory stays small
+constexpr size_t MAX_HEADER_BYTES = 64 * 1024;      // of one response's headers kept for the caller
+constexpr int IDLE_WAIT_MS = 60 * 60 * 1000;        // a worker with nothing to do sleeps until woken
+constexpr const char* TEMPORARY_MARK = ".download-";
+
+WebClient* g_installed = nullptr;
+std::atomic<uint64_t> g_temporarySerial{1};
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        if (a != prefix[i]) return false;
+    }
+    return true;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+bool IsWebAddress(std::string_view url) {
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+}
+
+// The address as a log line may show it: without its query, which may carry a token.
+std::string ForLog(std::string_view url) { return std::string(url.substr(0, url.find_first_of("?#"))); }
+
+std::string Trim(std::string_view text) {
+    const size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) return "";
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+bool ProcessIsAlive(long pid) {
+    if (pid <= 0) return false;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+void EnsureCurlStarted() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+// What the worker fills while a transfer runs. The main thread writes the set-up part before it submits the
+// transfer and reads the result only after the hand-back, which goes through the worker's mutex.
+struct WebRequest::Transfer {
+    // Set-up, fixed once submitted.
+    WebRequest::Kind kind = WebRequest::Kind::Get;
+    std::string url;
+    std::filesystem::path file;
+    std::filesystem::path temporary;
+    WebRequestOptions options;
+    std::string userAgent;
+    std::string postBody;
+    WebForm form;
+    std::weak_ptr<WebClient::Worker> worker;
+
+    // Shared with the main thread while it runs.
+    std::atomic<bool> cancelled{false};
+    std::atomic<uint64_t> received{0};
+
+    // The worker's own while it runs.
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    curl_mime* mime = nullptr;
+    int fd = -1;
+    bool overCap = false;
+    size_t headerBytes = 0;
+    int writeErrno = 0;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // The result.
+    long status = 0;
+    std::string error;
+    std::string body;
+    std::vector<WebHeader> headers;
+};
+
+struct WebClient::Worker {
+    CURLM* multi = nullptr;
+    std::thread thread;
+
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    std::vector<std::shared_ptr<WebRequest::Transfer>> submitted;  // guarded by mutex
+    std::vector<std::shared_ptr<WebRequest::Transfer>> finished;   // guarded by mutex
+    bool stopping = false;                                         // guarded by mutex
+
+    std::vector<std::shared_ptr<WebRequest::Transfer>> running;  // the worker thread's own
+
+    Worker() : multi(curl_multi_init()) {}
+    ~Worker() { curl_multi_cleanup(multi); }
+
+    void Submit(std::shared_ptr<WebRequest::Transfer> transfer) {
+        {
+            std::lock_guard lock(mutex);
+            submitted.push_back(std::move(transfer));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        if (thread.joinable()) thread.join();
+    }
+
+    void Run();
+    bool Begin(WebRequest::Transfer& t);
+    void Conclude(WebRequest::Transfer& t, CURLcode code);
+    void Release(WebRequest::Transfer& t);
+    void Hand(std::shared_ptr<WebRequest::Transfer> t) {
+        Release(*t);
+        {
+            std::lock_guard lock(mutex);
+            finished.push_back(std::move(t));
+        }
+        finishedChanged.notify_all();
+    }
+};
+
+namespace {
+
+using Transfer = WebRequest::Transfer;
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    Transfer& t = *static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const uint64_t total = t.received.load(std::memory_order_relaxed) + n;
+    if (total > t.options.maxBytes) {
+        t.overCap = true;
+        return 0;  // ends the transfer
+    }
+    t.received.store(total, std::memory_order_relaxed);
+    if (t.kind != WebRequest::Kind::Download) {
+        if (t.body.empty()) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0 && static_cast<uint64_t>(length) <= t.options.maxBytes)
+                t.body.reserve(static_cast<size_t>(length));
+        }
+        t.body.append(data, n);
+        return n;
+    }
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300) return n;  // an error page is never written into the file
+    size_t written = 0;
+    while (written < n) {
+        const ssize_t w = write(t.fd, data + written, n - written);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            t.writeErrno = errno;
+            return 0;
+        }
+        written += static_cast<size_t>(w);
+    }
+    return n;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    Transfer& t = *static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        t.headers
+            .clear();  // a new response (after a redirect or an interim answer): only the last one counts
+        t.headerBytes = 0;
+        return n;
+    }
+    t.headerBytes += n;
+    if (t.headerBytes > MAX_HEADER_BYTES) return n;  // a flood of headers is not kept
+    const size_t colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0)
+        t.headers.push_back({Trim(line.substr(0, colon)), Trim(line.substr(colon + 1))});
+    return n;
+}
+
+void RemoveTemporary(Transfer& t) {
+    if (t.fd >= 0) {
+        close(t.fd);
+        t.fd = -1;
+    }
+    if (!t.temporary.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(t.temporary, ignored);
+    }
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Gives the complete temporary file its final name; the error text, or "" when it is in place.
+std::string PutInPlace(Transfer& t) {
+    if (t.options.syncToDisk && fsync(t.fd) != 0)
+        return "cannot write '" + t.file.string() + "': " + ErrnoText(errno);
+    if (close(t.fd) != 0) {
+        t.fd = -1;
+        return "cannot write '" + t.file.string() + "': " + ErrnoText(errno);
+    }
+    t.fd = -1;
+    if (std::rename(t.temporary.c_str(), t.file.c_str()) != 0)
+        return "cannot name the download '" + t.file.string() + "': " + ErrnoText(errno);
+    if (t.options.syncToDisk) {
+        // The new name itself reaches the disk too.
+        const std::filesystem::path folder = t.file.has_parent_path() ? t.file.parent_path() : ".";
+        const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+    }
+    return "";
+}
+
+std::string Describe(Transfer& t, CURLcode code) {
+    const std::string detail = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+        long redirects = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        return redirects > 0 ? "refused: a redirect led to an address that is neither http nor https"
+                             : "refused: only http and https addresses are fetched";
+    }
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "refused: more than " + std::to_string(t.options.maxRedirects) + " redirects";
+    case CURLE_OPERATION_TIMEDOUT: return "timed out: " + detail;
+    case CURLE_PARTIAL_FILE: return "cut short: " + detail;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT: return "cannot reach the server: " + detail;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE: return "secure connection refused: " + detail;
+    default: return detail;
+    }
+}
+
+}  // namespace
+
+bool WebClient::Worker::Begin(Transfer& t) {
+    if (t.kind == WebRequest::Kind::Download) {
+        t.fd = open(t.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (t.fd < 0) {
+            t.error = "cannot create '" + t.temporary.string() + "': " + ErrnoText(errno);
+            t.temporary.clear();  // not ours to delete
+            return false;
+        }
+    }
+    CURL* e = curl_easy_init();
+    if (!e) {
+        t.error = "cannot start the transfer";
+        return false;
+    }
+    t.easy = e;
+    curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(t.options.maxRedirects, 0)));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max(t.options.connectTimeoutMs, 1)));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT,
+                     static_cast<long>(std::max(t.options.lowSpeedBytesPerSecond, 1)));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(t.options.lowSpeedSeconds, 1)));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(t.options.totalTimeoutMs, 0)));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.options.maxBytes));
+    curl_easy_setopt(e, CURLOPT_USERAGENT, t.userAgent.c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    if (t.kind == WebRequest::Kind::Download) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, DOWNLOAD_BUFFER_BYTES);
+
+    // No "Expect: 100-continue" round trip before a body: the servers the game talks to answer at once.
+    t.headerList = curl_slist_append(t.headerList, "Expect:");
+    if (t.kind == WebRequest::Kind::PostJson)
+        t.headerList = curl_slist_append(t.headerList, "Content-Type: application/json");
+    for (const WebHeader& h : t.options.headers)
+        t.headerList = curl_slist_append(t.headerList, (h.name + ": " + h.value).c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+
+    if (t.kind == WebRequest::Kind::PostJson) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.postBody.data());
+    } else if (t.kind == WebRequest::Kind::PostForm) {
+        t.mime = curl_mime_init(e);
+        for (const WebForm::Part& p : t.form.Parts()) {
+            curl_mimepart* part = curl_mime_addpart(t.mime);
+            curl_mime_name(part, p.name.c_str());
+            if (p.isFile && !p.filePath.empty()) {
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(p.filePath, ec)) {
+                    t.error = "cannot read '" + p.filePath.string() + "' for the field '" + p.name + "'";
+                    return false;
+                }
+                curl_mime_filedata(part, p.filePath.c_str());
+            } else {
+                curl_mime_data(part, p.value.data(), p.value.size());
+            }
+            if (p.isFile) {
+                curl_mime_filename(part, p.fileName.c_str());
+                if (!p.contentType.empty()) curl_mime_type(part, p.contentType.c_str());
+            }
+        }
+        curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
+    }
+    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+        t.error = "cannot start the transfer";
+        return false;
+    }
+    return true;
+}
+
+void WebClient::Worker::Conclude(Transfer& t, CURLcode code) {
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
+    bool transportFailed = true;
+    if (t.cancelled) {
+        t.error = "cancelled";
+    } else if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+        t.error =
+            "refused: the body is larger than the cap of " + std::to_string(t.options.maxBytes) + " bytes";
+    } else if (t.writeErrno != 0) {
+        t.error = "cannot write '" + t.file.string() + "': " + ErrnoText(t.writeErrno);
+    } else if (code != CURLE_OK) {
+        t.error = Describe(t, code);
+    } else if (t.status < 200 || t.status >= 300) {
+        t.error = "the server answered HTTP " + std::to_string(t.status);
+        transportFailed = false;  // the error page stays readable
+    } else {
+        curl_off_t length = -1;
+        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        const uint64_t received = t.received;
+        if (length >= 0 && static_cast<uint64_t>(length) != received) {
+            t.error =
+                "cut short: " + std::to_string(received) + " of " + std::to_string(length) + " bytes arrived";
+        } else if (t.kind == WebRequest::Kind::Download) {
+            t.error = PutInPlace(t);
+        }
+    }
+    if (t.error.empty()) return;
+    if (t.kind == WebRequest::Kind::Download) RemoveTemporary(t);
+    if (transportFailed) std::string().swap(t.body);  // nothing of a failed body is kept
+}
+
+void WebClient::Worker::Release(Transfer& t) {
+    if (t.easy) {
+        curl_multi_remove_handle(multi, t.easy);
+        curl_easy_cleanup(t.easy);
+        t.easy = nullptr;
+    }
+    if (t.mime) curl_mime_free(t.mime);
+    t.mime = nullptr;
+    curl_slist_free_all(t.headerList);
+    t.headerList = nullptr;
+    if (t.fd >= 0) RemoveTemporary(t);  // a transfer that never concluded leaves no file behind
+}
+
+void WebClient::Worker::Run() {
+    std::vector<std::shared_ptr<Transfer>> fresh;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) break;
+            fresh.swap(submitted);
+        }
+        for (std::shared_ptr<Transfer>& t : fresh) {
+            if (t->cancelled || !Begin(*t)) {
+                if (t->cancelled) t->error = "cancelled";
+                Hand(std::move(t));
+            } else {
+                running.push_back(std::move(t));
+            }
+        }
+        fresh.clear();
+        for (size_t i = 0; i < running.size();) {
+            if (running[i]->cancelled) {
+                running[i]->error = "cancelled";
+                Hand(std::move(running[i]));
+                running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+
+        int active = 0;
+        curl_multi_perform(multi, &active);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* done = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &done);
+            const CURLcode code = message->data.result;
+            auto it = std::find_if(running.begin(), running.end(),
+                                   [done](const auto& t) { return t.get() == done; });
+            if (it == running.end()) continue;
+            std::shared_ptr<Transfer> t = std::move(*it);
+            running.erase(it);
+            Conclude(*t, code);
+            Hand(std::move(t));
+        }
+        curl_multi_poll(multi, nullptr, 0, running.empty() ? IDLE_WAIT_MS : 1000, nullptr);
+    }
+    for (std::shared_ptr<Transfer>& t : running) {
+        t->error = "cancelled";
+        Release(*t);
+    }
+    running.clear();
+}
+
+// ---- WebForm
+
+WebForm& WebForm::AddText(std::string name, std::string value) {
+    m_parts.push_back({std::move(name), std::move(value), {}, {}, {}, false});
+    return *this;
+}
+
+WebForm& WebForm::AddFile(std::string name, std::filesystem::path path, std::string contentType,
+                          std::string fileName) {
+    if (fileName.empty()) fileName = path.filename().string();
+    m_parts.push_back(
+        {std::move(name), {}, std::move(path), std::move(fileName), std::move(contentType), true});
+    return *this;
+}
+
+WebForm& WebForm::AddFileData(std::string name, std::string bytes, std::string fileName,
+                              std::string contentType) {
+    m_parts.push_back(
+        {std::move(name), std::move(bytes), {}, std::move(fileName), std::move(contentType), true});
+    return *this;
+}
+
+// ---- WebRequest
+
+WebRequest::WebRequest(Kind kind, std::string url, std::filesystem::path file)
+    : m_kind(kind), m_url(std::move(url)), m_file(std::move(file)) {}
+
+bool WebRequest::Succeeded() const { return m_done && m_error.empty() && m_status >= 200 && m_status < 300; }
+
+std::string WebRequest::Header(std::string_view name) const {
+    for (auto it = m_headers.rbegin(); it != m_headers.rend(); ++it) {
+        if (EqualsNoCase(it->name, name)) return it->value;
+    }
+    return "";
+}
+
+uint64_t WebRequest::BytesReceived() const {
+    return m_transfer ? m_transfer->received.load(std::memory_order_relaxed) : 0;
+}
+
+void WebRequest::Cancel() {
+    if (m_done) return;
+    m_onDone = nullptr;
+    if (m_transfer) {
+        m_transfer->cancelled = true;
+        if (const std::shared_ptr<WebClient::Worker> worker = m_transfer->worker.lock())
+            curl_multi_wakeup(worker->multi);
+    }
+    Finish(0, "cancelled");
+}
+
+void WebRequest::OnDone(std::function<void(const WebRequest&)> callback) {
+    if (m_done) {
+        if (callback) callback(*this);
+        return;
+    }
+    m_onDone = std::move(callback);
+}
+
+void WebRequest::Finish(long status, std::string error) {
+    m_done = true;
+    m_status = status;
+    m_error = std::move(error);
+    if (!m_error.empty() && m_error != "cancelled") Log::Warning(LOG_TAG, ForLog(m_url) + ": " + m_error);
+    if (std::function<void(const WebRequest&)> callback = std::move(m_onDone)) callback(*this);
+}
+
+// ---- WebClient
+
+WebClient::WebClient() : WebClient(Config{}) {}
+
+WebClient::WebClient(Config config) : m_config(std::move(config)) {}
+
+WebClient::~WebClient() {
+    DetachFromFrame();
+    if (m_worker) m_worker->Stop();
+    for (const RequestPtr& request : m_inFlight) {
+        if (!request->m_done) {
+            request->m_onDone = nullptr;
+            request->m_done = true;
+            request->m_error = "cancelled";
+        }
+    }
+    if (g_installed == this) g_installed = nullptr;
+}
+
+WebClient::RequestPtr WebClient::Get(std::string url) { return Get(std::move(url), m_config.defaults); }
+WebClient::RequestPtr WebClient::Download(std::string url, std::filesystem::path file) {
+    return Download(std::move(url), std::move(file), m_config.defaults);
+}
+WebClient::RequestPtr WebClient::PostJson(std::string url, std::string json) {
+    return PostJson(std::move(url), std::move(json), m_config.defaults);
+}
+WebClient::RequestPtr WebClient::PostForm(std::string url, WebForm form) {
+    return PostForm(std::move(url), std::move(form), m_config.defaults);
+}
+
+WebClient::RequestPtr WebClient::Get(std::string url, const WebRequestOptions& options) {
+    auto transfer = std::make_shared<Transfer>();
+    transfer->kind = WebRequest::Kind::Get;
+    transfer->options = options;
+    return Start(std::make_shared<WebRequest>(WebRequest::Kind::Get, std::move(url), std::filesystem::path()),
+                 std::move(transfer));
+}
+
+WebClient::RequestPtr WebClient::Download(std::string url, std::filesystem::path file,
+                                          const WebRequestOptions& options) {
+    auto transfer = std::make_shared<Transfer>();
+    transfer->kind = WebRequest::Kind::Download;
+    transfer->options = options;
+    transfer->file = file;
+    transfer->temporary = TemporaryPathFor(file);
+    return Start(std::make_shared<WebRequest>(WebRequest::Kind::Download, std::move(url), std::move(file)),
+                 std::move(transfer));
+}
+
+WebClient::RequestPtr WebClient::PostJson(std::string url, std::string json,
+                                          const WebRequestOptions& options) {
+    auto transfer = std::make_shared<Transfer>();
+    transfer->kind = WebRequest::Kind::PostJson;
+    transfer->options = options;
+    transfer->postBody = std::move(json);
+    return Start(
+        std::make_shared<WebRequest>(WebRequest::Kind::PostJson, std::move(url), std::filesystem::path()),
+        std::move(transfer));
+}
+
+WebClient::RequestPtr WebClient::PostForm(std::string url, WebForm form, const WebRequestOptions& options) {
+    auto transfer = std::make_shared<Transfer>();
+    transfer->kind = WebRequest::Kind::PostForm;
+    transfer->options = options;
+    transfer->form = std::move(form);
+    return Start(
+        std::make_shared<WebRequest>(WebRequest::Kind::PostForm, std::move(url), std::filesystem::path()),
+        std::move(transfer));
+}
+
+WebClient::RequestPtr WebClient::Start(RequestPtr request, std::shared_ptr<Transfer> transfer) {
+    const bool online = m_config.isOnline ? m_config.isOnline() : Device::IsNetworkReachable();
+    if (!online) {
+        request->Finish(0, "offline: the network cannot be reached");
+        return request;
+    }
+    if (!IsWebAddress(request->m_url)) {
+        request->Finish(0, "refused: only http and https addresses are fetched");
+        return request;
+    }
+    if (!m_worker) {
+        EnsureCurlStarted();
+        m_worker = std::make_shared<Worker>();
+        m_worker->thread = std::thread([worker = m_worker.get()] { worker->Run(); });
+    }
+    transfer->url = request->m_url;
+    transfer->userAgent = m_config.userAgent;
+    transfer->worker = m_worker;
+    request->m_transfer = transfer;
+    m_inFlight.push_back(request);
+    AttachToFrame();
+    m_worker->Submit(std::move(transfer));
+    return request;
+}
+
+void WebClient::Poll() {
+    if (m_inFlight.empty()) return;  // idle: not even a lock
+    std::vector<std::shared_ptr<Transfer>> done;
+    {
+        std::lock_guard lock(m_worker->mutex);
+        if (m_worker->finished.empty()) return;
+        done.swap(m_worker->finished);
+    }
+    std::vector<RequestPtr> handed;
+    handed.reserve(done.size());
+    for (const std::shared_ptr<Transfer>& t : done) {
+        auto it = std::find_if(m_inFlight.begin(), m_inFlight.end(),
+                               [&t](const RequestPtr& r) { return r->m_transfer == t; });
+        if (it == m_inFlight.end()) continue;
+        handed.push_back(std::move(*it));
+        m_inFlight.erase(it);
+    }
+    if (m_inFlight.empty()) DetachFromFrame();
+    // Callbacks run last: they may start new requests.
+    for (const RequestPtr& request : handed) {
+        if (request->m_done) continue;  // cancelled meanwhile
+        Transfer& t = *request->m_transfer;
+        request->m_body = std::move(t.body);
+        request->m_headers = std::move(t.headers);
+        request->Finish(t.status, std::move(t.error));
+    }
+}
+
+bool WebClient::Wait(const WebRequest& request, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!request.IsDone()) {
+        Poll();
+        if (request.IsDone() || !m_worker) break;
+        std::unique_lock lock(m_worker->mutex);
+        if (!m_worker->finishedChanged.wait_until(lock, deadline,
+                                                  [this] { return !m_worker->finished.empty(); }))
+            break;
+    }
+    return request.IsDone();
+}
+
+void WebClient::AttachToFrame() {
+    if (!m_config.attachToEngine) return;
+    Engine* engine = Engine::Current();
+    if (!engine) return;
+    if (m_hookId != 0 && m_hookEngine == engine->Generation()) return;
+    m_hookId = engine->AddStageHook(FrameStage::Network, [this](float) { Poll(); });
+    m_hookEngine = engine->Generation();
+}
+
+void WebClient::DetachFromFrame() {
+    if (m_hookId == 0) return;
+    Engine* engine = Engine::Current();
+    if (engine && engine->Generation() == m_hookEngine) engine->RemoveStageHook(m_hookId);
+    m_hookId = 0;
+    m_hookEngine = 0;
+}
+
+void WebClient::Install(WebClient* client) { g_installed = client; }
+
+WebClient* WebClient::Current() { return g_installed; }
+
+std::filesystem::path WebClient::TemporaryPathFor(const std::filesystem::path& file) {
+    const std::string name = file.filename().string() + TEMPORARY_MARK + std::to_string(getpid()) + "-" +
+                             std::to_string(g_temporarySerial++);
+    return file.parent_path() / name;
+}
+
+bool WebClient::IsTemporaryName(std::string_view fileName) {
+    const size_t mark = fileName.rfind(TEMPORARY_MARK);
+    if (mark == std::string_view::npos || mark == 0) return false;
+    const std::string_view rest = fileName.substr(mark + std::strlen(TEMPORARY_MARK));
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return false;
+    const auto digits = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
+int WebClient::RemoveStaleDownloads(const std::filesystem::path& folder) {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTemporaryName(name)) continue;
+        std::error_code statError;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(it->path(), statError)))
+            continue;
+        const size_t mark = name.rfind(TEMPORARY_MARK) + std::strlen(TEMPORARY_MARK);
+        const long pid = std::strtol(name.c_str() + mark, nullptr, 10);
+        if (pid == static_cast<long>(getpid()) || ProcessIsAlive(pid)) continue;  // still being written
+        std::error_code removeError;
+        if (std::filesystem::remove(it->path(), removeError)) ++removed;
+    }
+    if (removed > 0)
+        Log::Info(LOG_TAG, "removed " + std::to_string(removed) + " unfinished download(s) from '" +
+                               folder.string() + "'");
+    return removed;
+}
+
+}  // namespace engine
