@@ -240,7 +240,13 @@ int RunGame(const GameOptions& options) {
                 window->SwapBuffers();
             }
             if (bot && bot->Finished()) break;
-            if (options.quitWhenInteractive && LevelInPlay()) break;
+            if (options.quitWhenInteractive && LevelInPlay()) {
+                // Said at once, before anything closes: start-up measurements time the line.
+                std::fprintf(stdout, "snubble: a level can be played after %lld frames\n",
+                             static_cast<long long>(frame + 1));
+                std::fflush(stdout);
+                break;
+            }
             if (paced) {
                 next += std::chrono::microseconds(16667);
                 std::this_thread::sleep_until(next);
