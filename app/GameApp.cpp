@@ -1,6 +1,7 @@
 #include "GameApp.h"
 
 #include "art/InterfaceArt.h"
+#include "art/Sounds.h"
 #include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "gameplay/LevelManager.h"
@@ -16,6 +17,7 @@
 #include <engine/core/Input.h>
 #include <engine/core/Log.h>
 #include <engine/core/Random.h>
+#include <engine/core/Scene.h>
 #include <engine/device/Device.h>
 #include <engine/device/Haptics.h>
 #include <engine/render/gl/GLRenderer.h>
@@ -83,11 +85,22 @@ void OnApplicationPause(bool paused) {
 }
 
 constexpr float CAPTURE_FLASH_SECONDS = 0.4f;  // the white flash that says a screenshot was taken
+constexpr int WARM_UP_VARIANTS = 3;  // shader variants the renderer builds ahead in a loading frame
 
 // A level is being played: the player's touches reach the tool from this frame on.
 bool LevelInPlay() {
     const LevelManager* level = LevelManager::I;
     return level && level->m_isGameStarted && !level->m_isGameFinished;
+}
+
+// Only the first scene is up: it shows nothing but the opening colour the window already shows, so its few
+// frames are not held; the pace starts with the loading screen. A first scene that never hands over is
+// paced after a handful of frames all the same.
+bool StillBooting(int64_t frame) {
+    constexpr int64_t MOST_BOOT_FRAMES = 12;
+    const engine::Scene* active = engine::SceneManager::GetActiveScene();
+    return frame < MOST_BOOT_FRAMES && active && active->Name() == FIRST_SCENE &&
+           !engine::SceneManager::GetSceneByName(LOADING_SCENE_NAME);
 }
 
 // Tells the player once per run that the store refused a write; the store keeps trying with every write.
@@ -143,6 +156,11 @@ int RunGame(const GameOptions& options) {
         engine::Device::SetLanguageOverride(engine::Device::ParseLanguageCode(*options.lang));
     }
 
+    // The interface's pictures and the sounds are painted and synthesised on worker threads while the
+    // window opens; the loading scene's interface takes them from there instead of making them itself.
+    Art::PaintAhead();
+    Tav::SynthesiseAhead();
+
     int status = 0;
     GameEvents events;  // what the scenes publish and the pages and services hear, for the whole run
     {
@@ -197,6 +215,7 @@ int RunGame(const GameOptions& options) {
         bool appPaused = false;         // the window is minimised
         bool screenshotFailed = false;  // --screenshot could not write its picture: the run fails
         SaveWatch saveWatch(prepared.path, window != nullptr);
+        bool rendererWarm = renderer == nullptr;
         for (int64_t frame = 0; !StopSignals::Requested() && !engine.QuitRequested(); ++frame) {
             if (options.frames && frame >= *options.frames) {
                 if (bot)
@@ -238,6 +257,9 @@ int RunGame(const GameOptions& options) {
                 if (options.screenshot && lastFrame && !engine::SaveScreenshot(*options.screenshot))
                     screenshotFailed = true;
                 window->SwapBuffers();
+                // While the loading screen holds, the renderer builds the driver's shader variants ahead, a
+                // few a frame, into the back buffer the next frame clears.
+                if (!rendererWarm && !StillBooting(frame)) rendererWarm = renderer->WarmUp(WARM_UP_VARIANTS);
             }
             if (bot && bot->Finished()) break;
             if (options.quitWhenInteractive && LevelInPlay()) {
@@ -247,11 +269,16 @@ int RunGame(const GameOptions& options) {
                 std::fflush(stdout);
                 break;
             }
-            if (paced) {
+            if (paced && StillBooting(frame)) {
+                next = std::chrono::steady_clock::now();  // the loading screen's first frame sets the pace
+            } else if (paced) {
                 next += std::chrono::microseconds(16667);
                 std::this_thread::sleep_until(next);
             }
         }
+        // The last frame is on screen: the sound stops at once and the device closes behind the rest of
+        // the teardown, which waits for it only at the very end.
+        engine::Audio::BeginShutdown();
         if (bot) {
             if (!bot->Finished()) {
                 const std::string by =

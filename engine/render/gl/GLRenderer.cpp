@@ -783,4 +783,172 @@ void GLRenderer::Render() {
 #endif
 }
 
+
+// ---- Warm-up: the driver's shader variants built before play needs them
+
+namespace {
+
+// How a surface samples its texture, as the driver tells samplers apart: the 1-pixel white stand-in, a
+// repeating filtered texture (the default) and a clamped one (interface art, text, the strip's sheet).
+enum class WarmSampler { White, RepeatLinear, ClampLinear };
+
+struct WarmVariant {
+    bool interfacePass = false;  // the interface's program, else the meshes'
+    bool blended = false;        // blended and not writing depth (transparent meshes, particles)
+    bool depthTest = true;       // the interface tests depth over a camera, not on top
+    WarmSampler main = WarmSampler::White;
+    WarmSampler bump = WarmSampler::White;  // meshes only: the normal map's unit
+};
+
+std::vector<WarmVariant> WarmVariants() {
+    std::vector<WarmVariant> list;
+    const WarmSampler samplers[] = {WarmSampler::White, WarmSampler::RepeatLinear, WarmSampler::ClampLinear};
+    for (const bool blended : {false, true}) {
+        for (const WarmSampler main : samplers) {
+            for (const WarmSampler bump : {WarmSampler::White, WarmSampler::RepeatLinear})
+                list.push_back({false, blended, true, main, bump});
+        }
+    }
+    for (const bool depthTest : {true, false}) {
+        for (const WarmSampler main : samplers) list.push_back({true, true, depthTest, main, WarmSampler::White});
+    }
+    return list;
+}
+
+GLuint MakeWarmTexture(GLint wrap) {
+    const uint8_t pixels[16] = {255, 255, 255, 255, 255, 255, 255, 128, 255, 255, 255, 128, 255, 255, 255, 255};
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return id;
+}
+
+}  // namespace
+
+bool GLRenderer::WarmUp(int variants) {
+    Impl& impl = *m_impl;
+    const std::vector<WarmVariant> list = WarmVariants();
+    if (!impl.program || !impl.interfaceProgram || m_warmedUp >= list.size()) return true;
+    const int width = std::max(Screen::Width(), 1), height = std::max(Screen::Height(), 1);
+
+    // Its own buffers and textures, in the layouts the two programs read, gone again at the end.
+    GLuint arrays[2] = {0, 0}, buffers[2] = {0, 0};
+    glGenVertexArrays(2, arrays);
+    glGenBuffers(2, buffers);
+    const auto offset = [](size_t floats) { return reinterpret_cast<const void*>(floats * sizeof(float)); };
+    // One triangle over the whole screen (in clip space: the matrices are identities), cut to one pixel.
+    const float meshVertices[3][12] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0, 1, 1, 1, 1},
+                                       {3, -1, 0.5f, 0, 0, -1, 1, 0, 1, 1, 1, 1},
+                                       {-1, 3, 0.5f, 0, 0, -1, 0, 1, 1, 1, 1, 1}};
+    glBindVertexArray(arrays[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof meshVertices, meshVertices, GL_STATIC_DRAW);
+    const GLsizei meshStride = 12 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, meshStride, offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, meshStride, offset(3));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, meshStride, offset(6));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, meshStride, offset(8));
+    const float interfaceVertices[3][9] = {
+        {-1, -1, 0, 0, 1, 1, 1, 1, 0.5f}, {3, -1, 1, 0, 1, 1, 1, 1, 0.5f}, {-1, 3, 0, 1, 1, 1, 1, 1, 0.5f}};
+    glBindVertexArray(arrays[1]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof interfaceVertices, interfaceVertices, GL_STATIC_DRAW);
+    const GLsizei interfaceStride = 9 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, interfaceStride, offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, interfaceStride, offset(2));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, interfaceStride, offset(4));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, interfaceStride, offset(8));
+    const GLuint repeatLinear = MakeWarmTexture(GL_REPEAT), clampLinear = MakeWarmTexture(GL_CLAMP_TO_EDGE);
+    const auto textureOf = [&](WarmSampler sampler) {
+        return sampler == WarmSampler::RepeatLinear  ? repeatLinear
+               : sampler == WarmSampler::ClampLinear ? clampLinear
+                                                     : impl.whiteTexture;
+    };
+
+    const Matrix4 identity{1};
+    const glm::mat3 normalIdentity{1};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    for (int built = 0; built < variants && m_warmedUp < list.size(); ++built, ++m_warmedUp) {
+        const WarmVariant& variant = list[m_warmedUp];
+        if (variant.interfacePass) {
+            glUseProgram(impl.interfaceProgram);
+            glBindVertexArray(arrays[1]);
+            glUniformMatrix4fv(impl.interfaceProjection, 1, GL_FALSE, &identity[0][0]);
+            glUniform1i(impl.interfaceMainTex, 0);
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        } else {
+            glUseProgram(impl.program);
+            glBindVertexArray(arrays[0]);
+            glUniformMatrix4fv(impl.loc.model, 1, GL_FALSE, &identity[0][0]);
+            glUniformMatrix4fv(impl.loc.view, 1, GL_FALSE, &identity[0][0]);
+            glUniformMatrix4fv(impl.loc.projection, 1, GL_FALSE, &identity[0][0]);
+            glUniformMatrix3fv(impl.loc.normalMatrix, 1, GL_FALSE, &normalIdentity[0][0]);
+            glUniform4f(impl.loc.textureScaleOffset, 1, 1, 0, 0);
+            glUniform4f(impl.loc.color, 1, 1, 1, 1);
+            glUniform1i(impl.loc.mainTex, 0);
+            glUniform1i(impl.loc.bumpMap, 1);
+            glUniform1i(impl.loc.lit, 1);
+            glUniform1i(impl.loc.bumped, variant.bump == WarmSampler::White ? 0 : 1);
+            if (variant.blended) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            } else {
+                glDisable(GL_BLEND);
+            }
+            glDepthMask(variant.blended ? GL_FALSE : GL_TRUE);
+        }
+        if (variant.depthTest) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, textureOf(variant.bump));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textureOf(variant.main));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
+    // Back to the state a frame leaves behind.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const GLuint textures[2] = {repeatLinear, clampLinear};
+    glDeleteTextures(2, textures);
+    glDeleteBuffers(2, buffers);
+    glDeleteVertexArrays(2, arrays);
+    return m_warmedUp >= list.size();
+}
+
 }  // namespace engine
