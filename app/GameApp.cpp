@@ -85,7 +85,7 @@ void OnApplicationPause(bool paused) {
 }
 
 constexpr float CAPTURE_FLASH_SECONDS = 0.4f;  // the white flash that says a screenshot was taken
-constexpr int WARM_UP_VARIANTS = 3;  // shader variants the renderer builds ahead in a loading frame
+constexpr int WARM_UP_VARIANTS = 1;  // shader variants the renderer builds ahead in a loading frame
 
 // A level is being played: the player's touches reach the tool from this frame on.
 bool LevelInPlay() {
@@ -216,6 +216,7 @@ int RunGame(const GameOptions& options) {
         bool screenshotFailed = false;  // --screenshot could not write its picture: the run fails
         SaveWatch saveWatch(prepared.path, window != nullptr);
         bool rendererWarm = renderer == nullptr;
+        bool booting = true;  // only the first scene is up, showing the opening colour
         for (int64_t frame = 0; !StopSignals::Requested() && !engine.QuitRequested(); ++frame) {
             if (options.frames && frame >= *options.frames) {
                 if (bot)
@@ -257,9 +258,9 @@ int RunGame(const GameOptions& options) {
                 if (options.screenshot && lastFrame && !engine::SaveScreenshot(*options.screenshot))
                     screenshotFailed = true;
                 window->SwapBuffers();
-                // While the loading screen holds, the renderer builds the driver's shader variants ahead, a
-                // few a frame, into the back buffer the next frame clears.
-                if (!rendererWarm && !StillBooting(frame)) rendererWarm = renderer->WarmUp(WARM_UP_VARIANTS);
+                // While the loading screen holds, the renderer builds the driver's shader variants ahead, one
+                // a frame, into the back buffer the next frame clears.
+                if (!rendererWarm && !booting) rendererWarm = renderer->WarmUp(WARM_UP_VARIANTS);
             }
             if (bot && bot->Finished()) break;
             if (options.quitWhenInteractive && LevelInPlay()) {
@@ -269,8 +270,10 @@ int RunGame(const GameOptions& options) {
                 std::fflush(stdout);
                 break;
             }
-            if (paced && StillBooting(frame)) {
-                next = std::chrono::steady_clock::now();  // the loading screen's first frame sets the pace
+            if (booting) {
+                // The pace is set from the loading screen's first frame on: it stays up its designed frames.
+                next = std::chrono::steady_clock::now();
+                booting = StillBooting(frame);
             } else if (paced) {
                 next += std::chrono::microseconds(16667);
                 std::this_thread::sleep_until(next);
