@@ -196,7 +196,10 @@ int RunGame(const GameOptions& options) {
             engine.SetInputSource(&window->Input());
             renderer = std::make_unique<engine::GLRenderer>(engine);
         }
-        engine::Audio::Start(options.headless);
+        // Nothing sounds before the level: with a window, the sound device opens while the loading screen
+        // holds instead of before the first frame.
+        bool audioStarted = !window;
+        if (audioStarted) engine::Audio::Start(options.headless);
         RegisterGameScenes(events);
         engine::SceneManager::LoadScene(FIRST_SCENE);
 
@@ -261,6 +264,10 @@ int RunGame(const GameOptions& options) {
                 // While the loading screen holds, the renderer builds the driver's shader variants ahead, one
                 // a frame, into the back buffer the next frame clears.
                 if (!rendererWarm && !booting) rendererWarm = renderer->WarmUp(WARM_UP_VARIANTS);
+                if (!audioStarted && !booting) {
+                    engine::Audio::Start(options.headless);
+                    audioStarted = true;
+                }
             }
             if (bot && bot->Finished()) break;
             if (options.quitWhenInteractive && LevelInPlay()) {
