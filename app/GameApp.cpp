@@ -1,6 +1,7 @@
 #include "GameApp.h"
 
 #include "art/InterfaceArt.h"
+#include "art/Sounds.h"
 #include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "framework/TavHelper.h"
@@ -17,6 +18,7 @@
 #include <engine/core/Input.h>
 #include <engine/core/Log.h>
 #include <engine/core/Random.h>
+#include <engine/core/Scene.h>
 #include <engine/device/Device.h>
 #include <engine/device/Haptics.h>
 #include <engine/device/ShareSheet.h>
@@ -86,11 +88,22 @@ void OnApplicationPause(bool paused) {
 }
 
 constexpr float CAPTURE_FLASH_SECONDS = 0.4f;  // the white flash that says a screenshot was taken
+constexpr int WARM_UP_VARIANTS = 1;  // shader variants the renderer builds ahead in a loading frame
 
 // A level is being played: the player's touches reach the tool from this frame on.
 bool LevelInPlay() {
     const LevelManager* level = LevelManager::I;
     return level && level->m_isGameStarted && !level->m_isGameFinished;
+}
+
+// Only the first scene is up: it shows nothing but the opening colour the window already shows, so its few
+// frames are not held; the pace starts with the loading screen. A first scene that never hands over is
+// paced after a handful of frames all the same.
+bool StillBooting(int64_t frame) {
+    constexpr int64_t MOST_BOOT_FRAMES = 12;
+    const engine::Scene* active = engine::SceneManager::GetActiveScene();
+    return frame < MOST_BOOT_FRAMES && active && active->Name() == FIRST_SCENE &&
+           !engine::SceneManager::GetSceneByName(LOADING_SCENE_NAME);
 }
 
 // Tells the player once per run that the store refused a write; the store keeps trying with every write.
@@ -155,6 +168,11 @@ int RunGame(const GameOptions& options) {
         engine::Device::SetLanguageOverride(engine::Device::ParseLanguageCode(*options.lang));
     }
 
+    // The interface's pictures and the sounds are painted and synthesised on worker threads while the
+    // window opens; the loading scene's interface takes them from there instead of making them itself.
+    Art::PaintAhead();
+    Tav::SynthesiseAhead();
+
     int status = 0;
     GameEvents events;  // what the scenes publish and the pages and services hear, for the whole run
     // Where the game's shares go: with a window, the desktop's share; headless, a recording one.
@@ -207,7 +225,10 @@ int RunGame(const GameOptions& options) {
             renderer = std::make_unique<engine::GLRenderer>(engine);
             capture = std::make_unique<engine::ScreenCapture>(engine);
         }
-        engine::Audio::Start(options.headless);
+        // Nothing sounds before the level: with a window, the sound device opens while the loading screen
+        // holds instead of before the first frame.
+        bool audioStarted = !window;
+        if (audioStarted) engine::Audio::Start(options.headless);
         RegisterGameScenes(events);
         engine::SceneManager::LoadScene(FIRST_SCENE);
 
@@ -226,6 +247,8 @@ int RunGame(const GameOptions& options) {
         bool appPaused = false;         // the window is minimised
         bool screenshotFailed = false;  // --screenshot could not write its picture: the run fails
         SaveWatch saveWatch(prepared.path, window != nullptr);
+        bool rendererWarm = renderer == nullptr;
+        bool booting = true;  // only the first scene is up, showing the opening colour
         for (int64_t frame = 0; !StopSignals::Requested() && !engine.QuitRequested(); ++frame) {
             if (options.frames && frame >= *options.frames) {
                 if (bot)
@@ -267,14 +290,34 @@ int RunGame(const GameOptions& options) {
                 if (options.screenshot && lastFrame && !engine::SaveScreenshot(*options.screenshot))
                     screenshotFailed = true;
                 window->SwapBuffers();
+                // While the loading screen holds, the renderer builds the driver's shader variants ahead, one
+                // a frame, into the back buffer the next frame clears.
+                if (!rendererWarm && !booting) rendererWarm = renderer->WarmUp(WARM_UP_VARIANTS);
+                if (!audioStarted && !booting) {
+                    engine::Audio::Start(options.headless);
+                    audioStarted = true;
+                }
             }
             if (bot && bot->Finished()) break;
-            if (options.quitWhenInteractive && LevelInPlay()) break;
-            if (paced) {
+            if (options.quitWhenInteractive && LevelInPlay()) {
+                // Said at once, before anything closes: start-up measurements time the line.
+                std::fprintf(stdout, "snubble: a level can be played after %lld frames\n",
+                             static_cast<long long>(frame + 1));
+                std::fflush(stdout);
+                break;
+            }
+            if (booting) {
+                // The pace is set from the loading screen's first frame on: it stays up its designed frames.
+                next = std::chrono::steady_clock::now();
+                booting = StillBooting(frame);
+            } else if (paced) {
                 next += std::chrono::microseconds(16667);
                 std::this_thread::sleep_until(next);
             }
         }
+        // The last frame is on screen: the sound stops at once and the device closes behind the rest of
+        // the teardown, which waits for it only at the very end.
+        engine::Audio::BeginShutdown();
         if (bot) {
             if (!bot->Finished()) {
                 const std::string by =

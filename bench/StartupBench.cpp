@@ -1,15 +1,22 @@
-// Cold start of the game to its first interactive in-game frame, next to a bare SDL2 + OpenGL ES window
-// that opens, clears and presents once, measured in the same run: wall time and peak resident size of
-// each, and their ratios (goals: start ≤ 1.5 × the bare window, memory ≤ 2 ×). Both run offscreen when no
-// display is set, so the numbers compare like with like.
+// Cold start of the game to its first interactive in-game frame, paced as a player sees it, next to a bare
+// SDL2 + OpenGL ES window that opens, clears and presents once, measured in the same run. The game's start
+// holds its loading screen for a designed half second of game time; what counts is the rest, the time
+// "beyond the hold", against the bare window's whole run (goal: beyond the hold ≤ 1.5 × the bare window).
+// Also: the time to the first interactive frame (the game says so on standard output), the teardown from
+// there to the exit, and the peak resident size of each program (goal: ≤ 2 × the bare window). Figures are
+// medians of paired runs. Both run offscreen when no display is set, so the numbers compare like with like.
+
+#include "startup/LoadingGame.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,80 +44,130 @@ bool Runs(pid_t pid, const std::filesystem::path& program) {
 
 struct ChildRun {
     bool ok = false;
-    double seconds = 0;
+    double seconds = 0;             // from the start to the exit
+    double interactiveSeconds = 0;  // from the start to the first line on its standard output; 0: none
     double peakMiB = 0;
 };
 
-// Starts the program with its arguments, output discarded, and waits for it: time to exit and peak
-// resident size.
+// A run is given this long before it counts as hung and is killed.
+constexpr auto RUN_LIMIT = std::chrono::seconds(30);
+
+// Starts the program with its arguments and waits for it: time to its first line of output, time to exit
+// and peak resident size. Its standard error is discarded.
 ChildRun Run(const std::string& program, const std::vector<std::string>& args) {
     ChildRun run;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    int output[2];
+    if (pipe(output) != 0) return run;
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
-    if (pid < 0) return run;
+    if (pid < 0) {
+        close(output[0]);
+        close(output[1]);
+        return run;
+    }
     if (pid == 0) {
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        if (FILE* null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), STDOUT_FILENO);
-            dup2(fileno(null), STDERR_FILENO);
-        }
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        close(output[1]);
+        if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDERR_FILENO);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    close(output[1]);
     // The kernel's own peak of a process survives exec, so it would count this benchmark's memory that
     // the child inherited at fork; the peak of the program's fresh address space is read from /proc
     // instead, every millisecond from its exec until it exits (the peak is reached long before the end).
+    // The output is watched in between, so its first line is timed to the millisecond or better.
     int status = 0;
     long peakKiB = 0;
+    bool outputOpen = true;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
-        if (done < 0) return run;
+        if (done < 0) {
+            close(output[0]);
+            return run;
+        }
+        if (std::chrono::steady_clock::now() - start > RUN_LIMIT) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            close(output[0]);
+            return run;
+        }
         if (Runs(pid, program)) peakKiB = std::max(peakKiB, PeakKiB(pid));
-        usleep(1000);
+        pollfd watch{output[0], POLLIN, 0};
+        if (!outputOpen || poll(&watch, 1, 1) <= 0) {
+            if (!outputOpen) usleep(1000);
+            continue;
+        }
+        char buffer[256];
+        const ssize_t got = read(output[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            outputOpen = false;
+            continue;
+        }
+        if (run.interactiveSeconds == 0 && std::find(buffer, buffer + got, '\n') != buffer + got)
+            run.interactiveSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    close(output[0]);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakMiB = static_cast<double>(peakKiB) / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void BM_ColdStartAgainstBareWindow(benchmark::State& state) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("snubble-start-" + std::to_string(getpid()));
-    double game = 0, bare = 0, gameMiB = 0, bareMiB = 0;
-    int runs = 0;
+    std::vector<double> game, interactive, teardown, bare;
+    double gameMiB = 0, bareMiB = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         const ChildRun bareRun = Run(BARE_WINDOW_PATH, {});
-        const ChildRun gameRun = Run(SNUBBLE_BINARY_PATH, {"--quit-when-interactive", "--frames", "6000",
-                                                           "--data-dir", folder.string()});
-        if (!bareRun.ok || !gameRun.ok) {
+        // No frame budget: the game paces itself at 60 frames a second, as it does for a player.
+        const ChildRun gameRun =
+            Run(SNUBBLE_BINARY_PATH, {"--quit-when-interactive", "--data-dir", folder.string()});
+        if (!bareRun.ok || !gameRun.ok || gameRun.interactiveSeconds == 0) {
             state.SkipWithError("a program failed to start (no GL context here?)");
             break;
         }
         state.SetIterationTime(gameRun.seconds);
-        game += gameRun.seconds;
-        bare += bareRun.seconds;
+        game.push_back(gameRun.seconds);
+        interactive.push_back(gameRun.interactiveSeconds);
+        teardown.push_back(gameRun.seconds - gameRun.interactiveSeconds);
+        bare.push_back(bareRun.seconds);
         gameMiB = std::max(gameMiB, gameRun.peakMiB);
         bareMiB = std::max(bareMiB, bareRun.peakMiB);
-        ++runs;
     }
     std::filesystem::remove_all(folder);
-    if (runs == 0) return;
-    state.counters["game_s"] = game / runs;
-    state.counters["bare_s"] = bare / runs;
-    state.counters["start_ratio"] = bare > 0 ? game / bare : 0;
+    if (game.empty()) return;
+    const double hold = LoadingGame::MIN_SHOW_TIME;
+    const double gameSeconds = Median(game), bareSeconds = Median(bare);
+    state.counters["game_s"] = gameSeconds;                 // start to exit
+    state.counters["interactive_s"] = Median(interactive);  // start to the first interactive frame
+    state.counters["teardown_s"] = Median(teardown);        // that frame to the exit
+    state.counters["bare_s"] = bareSeconds;
+    state.counters["beyond_hold_s"] = gameSeconds - hold;
+    state.counters["beyond_hold_ratio"] = bareSeconds > 0 ? (gameSeconds - hold) / bareSeconds : 0;
     state.counters["game_MiB"] = gameMiB;
     state.counters["bare_MiB"] = bareMiB;
     state.counters["memory_ratio"] = bareMiB > 0 ? gameMiB / bareMiB : 0;
 }
-BENCHMARK(BM_ColdStartAgainstBareWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartAgainstBareWindow)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace

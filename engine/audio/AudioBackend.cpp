@@ -118,10 +118,17 @@ void Audio::Start(bool headless) {
     Use(state.device.get());
 }
 
-void Audio::Shutdown() {
+void Audio::BeginShutdown() {
     AudioState& state = State();
+    if (!state.device) return;
     if (state.current == state.device.get()) Use(nullptr);
-    state.device.reset();
+    state.device.reset();  // every voice stops with the backend
+    BeginClosingMixerDevice();
+}
+
+void Audio::Shutdown() {
+    BeginShutdown();
+    FinishClosingMixerDevice();
 }
 
 AudioBackend& Audio::Backend() {

@@ -80,7 +80,10 @@ public:
     // Headless: the silent backend. Otherwise SDL2_mixer on the default device, or the silent backend with
     // one log line when no device opens; never fails.
     static void Start(bool headless);
-    static void Shutdown();                         // closes the device; the silent backend is used again
+    // Stops every sound at once and starts closing the device, which takes a few buffers' time, on a thread
+    // of its own; the silent backend is used again from here on.
+    static void BeginShutdown();
+    static void Shutdown();  // BeginShutdown, then waits until the device is closed
     static AudioBackend& Backend();                 // the one in use
     static void SetBackend(AudioBackend* backend);  // not owned; nullptr restores the built-in silent one
     static SilentAudioBackend& BuiltInSilent();     // the silent backend used when no other is set

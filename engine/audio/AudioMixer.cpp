@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -17,7 +19,9 @@ namespace {
 
 constexpr int DEVICE_FREQUENCY = 44100;
 constexpr int DEVICE_CHANNELS = 2;
-constexpr int DEVICE_BUFFER = 1024;  // sample frames; about 23 ms of latency
+// Sample frames; about 12 ms of latency. Closing the device waits two buffers' time, so the buffer is kept
+// short enough for a quick exit.
+constexpr int DEVICE_BUFFER = 512;
 constexpr int MIXER_CHANNELS = 32;   // voices heard at once; more start silent
 
 void PutU16(std::vector<unsigned char>& out, uint32_t value) {
@@ -74,12 +78,11 @@ public:
         Mix_SetPostMix(LimitMix, &m_limiter);
     }
 
+    // Silent at once; the device itself is closed by BeginClosingMixerDevice.
     ~MixerBackend() override {
         Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         for (auto& [id, cached] : m_chunks) Mix_FreeChunk(cached.chunk);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     VoiceId StartVoice(const std::shared_ptr<AudioClip>& clip, float volume, float, bool loop) override {
@@ -198,9 +201,47 @@ private:
     PeakLimiter m_limiter;  // touched by the audio thread only, once installed
 };
 
+// The device being closed on its own thread. It is joined before the next device opens, and at the latest
+// when the program ends, so the program never ends while SDL closes the device. Only the device closes
+// there: SDL's subsystems are given back on the main thread, which starts and stops the others.
+struct DeviceCloser {
+    std::thread thread;
+    bool open = false;         // a device is open: its backend may still play
+    bool subsystemUp = false;  // SDL's audio is still started for a device closed or closing
+    ~DeviceCloser() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+DeviceCloser& Closer() {
+    static DeviceCloser closer;
+    return closer;
+}
+
 }  // namespace
 
+void BeginClosingMixerDevice() {
+    DeviceCloser& closer = Closer();
+    if (!closer.open) return;
+    closer.open = false;
+    closer.subsystemUp = true;
+    try {
+        // Nothing else touches SDL's audio meanwhile: the backend is gone and the next open waits for this.
+        closer.thread = std::thread(Mix_CloseAudio);
+    } catch (const std::system_error&) {
+        Mix_CloseAudio();  // no thread to be had: closed here, waiting for it
+    }
+}
+
+void FinishClosingMixerDevice() {
+    DeviceCloser& closer = Closer();
+    if (closer.thread.joinable()) closer.thread.join();
+    if (closer.subsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    closer.subsystemUp = false;
+}
+
 std::unique_ptr<AudioBackend> OpenMixerBackend(std::string& error) {
+    FinishClosingMixerDevice();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("SDL audio: ") + SDL_GetError();
         return nullptr;
@@ -220,6 +261,7 @@ std::unique_ptr<AudioBackend> OpenMixerBackend(std::string& error) {
         return nullptr;
     }
     Mix_AllocateChannels(MIXER_CHANNELS);
+    Closer().open = true;
     return std::make_unique<MixerBackend>(frequency, channels);
 }
 

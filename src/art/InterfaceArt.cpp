@@ -1,11 +1,14 @@
 #include "art/InterfaceArt.h"
 
+#include "art/MadeAhead.h"
+
 #include <engine/math/Math.h>
 #include <engine/render/Texture.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -103,16 +106,12 @@ public:
         Paint([shape, offset](Vector2 p) { return shape(p - offset); }, {0.25f, 0.15f, 0.2f, alpha}, 4.0f);
     }
 
-    engine::TexturePtr ToTexture(const std::string& name) const {
-        auto texture = std::make_shared<engine::Texture>(name, m_width, m_height);
+    // The pixels as the texture stores them.
+    std::vector<engine::Color32> Pixels32() const {
         std::vector<engine::Color32> pixels;
         pixels.reserve(m_pixels.size());
         for (const Color& c : m_pixels) pixels.push_back(engine::Color32::FromColor(c));
-        texture->SetPixels(pixels);
-        texture->SetWrapMode(engine::TextureWrapMode::Clamp);  // no bleeding from the opposite edge
-        texture->SetFilter(engine::FilterMode::Bilinear);
-        texture->Apply();
-        return texture;
+        return pixels;
     }
 
     int Width() const { return m_width; }
@@ -226,16 +225,34 @@ struct Axis {
 
 const Axis DIAGONAL{{50, 50}, glm::normalize(Vector2{1, 1})};  // tools lie from bottom left to top right
 
-engine::SpritePtr Finish(const std::string& name, const Canvas& canvas, float pixelsPerUnit,
-                         Vector4 border = Vector4{0}) {
-    const engine::Rect rect{0, 0, static_cast<float>(canvas.Width()), static_cast<float>(canvas.Height())};
-    return engine::Sprite::Create(name, canvas.ToTexture(name), rect, {0.5f, 0.5f}, pixelsPerUnit, border);
+// A finished picture: its pixels and how it is shown, made anywhere; only ToSprite touches the engine.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<engine::Color32> pixels;
+    float pixelsPerUnit = engine::Sprite::DEFAULT_PIXELS_PER_UNIT;
+    Vector4 border{0};
+};
+
+Picture Finish(const std::string&, const Canvas& canvas, float pixelsPerUnit, Vector4 border = Vector4{0}) {
+    return Picture{canvas.Width(), canvas.Height(), canvas.Pixels32(), pixelsPerUnit, border};
+}
+
+engine::SpritePtr ToSprite(const std::string& name, Picture picture) {
+    auto texture = std::make_shared<engine::Texture>(name, picture.width, picture.height);
+    texture->SetPixels(picture.pixels);
+    texture->SetWrapMode(engine::TextureWrapMode::Clamp);  // no bleeding from the opposite edge
+    texture->SetFilter(engine::FilterMode::Bilinear);
+    texture->Apply();
+    const engine::Rect rect{0, 0, static_cast<float>(picture.width), static_cast<float>(picture.height)};
+    return engine::Sprite::Create(name, std::move(texture), rect, {0.5f, 0.5f}, picture.pixelsPerUnit,
+                                  picture.border);
 }
 
 // Nine-sliced pictures keep their corners inside the 40-pixel border, whatever size they are drawn at.
 constexpr float SLICE = 40;
 
-engine::SpritePtr DrawButton(const std::string& name) {
+Picture DrawButton(const std::string& name) {
     Canvas canvas(96, 96, 1);
     const Shape body = RoundBox({48, 50}, {44, 42}, 30);
     canvas.Shadow(body, {0, -3}, 0.3f);
@@ -245,7 +262,7 @@ engine::SpritePtr DrawButton(const std::string& name) {
     return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT, Vector4{SLICE});
 }
 
-engine::SpritePtr DrawPanel(const std::string& name) {
+Picture DrawPanel(const std::string& name) {
     Canvas canvas(96, 96, 1);
     const Shape body = RoundBox({48, 50}, {44, 42}, 30);
     canvas.Shadow(body, {0, -3}, 0.2f);
@@ -253,7 +270,7 @@ engine::SpritePtr DrawPanel(const std::string& name) {
     return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT, Vector4{SLICE});
 }
 
-engine::SpritePtr DrawBarBackground(const std::string& name) {
+Picture DrawBarBackground(const std::string& name) {
     Canvas canvas(64, 32, 1);
     canvas.Paint(RoundBox({32, 16}, {31, 15}, 15), NEUTRAL_LINE);
     const Shape inside = RoundBox({32, 16}, {28, 12}, 12);
@@ -263,7 +280,7 @@ engine::SpritePtr DrawBarBackground(const std::string& name) {
     return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT, Vector4{18, 15, 18, 15});
 }
 
-engine::SpritePtr DrawBarFill(const std::string& name) {
+Picture DrawBarFill(const std::string& name) {
     Canvas canvas(128, 32, 1);
     const Shape body = RoundBox({64, 16}, {62, 13}, 13);
     canvas.Paint(body, {0.7f, 0.7f, 0.72f, 1});
@@ -273,13 +290,13 @@ engine::SpritePtr DrawBarFill(const std::string& name) {
     return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
 }
 
-engine::SpritePtr DrawCircle(const std::string& name) {
+Picture DrawCircle(const std::string& name) {
     Canvas canvas(64, 64, 0.64f);
     canvas.Part(Circle({50, 50}, 46), WHITE, NEUTRAL_LINE, 5, 0.06f);
     return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
 }
 
-engine::SpritePtr DrawCoin(const std::string& name) {
+Picture DrawCoin(const std::string& name) {
     Canvas canvas(64, 64, 0.64f);
     canvas.Part(Circle({50, 50}, 46), COIN_GOLD, COIN_LINE, 5, 0.15f);
     canvas.Paint(Ring({50, 50}, 30, 3.5f), WithAlpha(COIN_SHADE, 0.8f));
@@ -289,8 +306,8 @@ engine::SpritePtr DrawCoin(const std::string& name) {
 }
 
 // A map node: a disc in its colours with a mark on it.
-engine::SpritePtr DrawNode(const std::string& name, int pixels, Color fill, Color line, const Shape& mark,
-                           Color markColor) {
+Picture DrawNode(const std::string& name, int pixels, Color fill, Color line, const Shape& mark,
+                 Color markColor) {
     Canvas canvas(pixels, pixels, static_cast<float>(pixels) / 100.0f);
     canvas.Shadow(Circle({50, 50}, 42), {0, -3});
     canvas.Part(Circle({50, 52}, 44), fill, line, 6, 0.12f);
@@ -301,25 +318,25 @@ engine::SpritePtr DrawNode(const std::string& name, int pixels, Color fill, Colo
     return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
 }
 
-engine::SpritePtr DrawNormalNode(const std::string& name) {
+Picture DrawNormalNode(const std::string& name) {
     return DrawNode(name, 64, LILAC, LILAC_LINE, Circle({50, 52}, 12), {0.92f, 0.9f, 0.97f, 1});
 }
 
-engine::SpritePtr DrawCurrentNode(const std::string& name) {
+Picture DrawCurrentNode(const std::string& name) {
     return DrawNode(name, 80, COIN_GOLD, COIN_LINE, Star({50, 52}, 26, 12, 2), WHITE);
 }
 
-engine::SpritePtr DrawFinishedNode(const std::string& name) {
+Picture DrawFinishedNode(const std::string& name) {
     const Shape check = Union({Capsule({30, 54}, {44, 38}, 6), Capsule({44, 38}, {70, 66}, 6)});
     return DrawNode(name, 64, MINT, TEAL_LINE, check, WHITE);
 }
 
-engine::SpritePtr DrawLostNode(const std::string& name) {
+Picture DrawLostNode(const std::string& name) {
     const Shape cross = Union({Capsule({34, 36}, {66, 68}, 6), Capsule({34, 68}, {66, 36}, 6)});
     return DrawNode(name, 64, SOFT_RED, SOFT_RED_LINE, cross, WHITE);
 }
 
-engine::SpritePtr DrawPointer(const std::string& name) {
+Picture DrawPointer(const std::string& name) {
     Canvas canvas(40, 40, 0.4f);
     const Shape drop = Union({Circle({50, 62}, 30), Polygon({{24, 50}, {76, 50}, {50, 8}}, 4)});
     canvas.Part(drop, COIN_GOLD, COIN_LINE, 6, 0.12f);
@@ -330,7 +347,7 @@ engine::SpritePtr DrawPointer(const std::string& name) {
 // Small icons are drawn at twice their size on screen, so they stay crisp.
 constexpr float SHARP_PIXELS_PER_UNIT = 200;
 
-engine::SpritePtr DrawBonusIcon(const std::string& name) {
+Picture DrawBonusIcon(const std::string& name) {
     Canvas canvas(72, 72, 0.72f);
     const Shape star = Star({50, 50}, 46, 22, 3);
     canvas.Shadow(star, {0, -3});
@@ -339,7 +356,7 @@ engine::SpritePtr DrawBonusIcon(const std::string& name) {
     return Finish(name, canvas, SHARP_PIXELS_PER_UNIT);
 }
 
-engine::SpritePtr DrawBossIcon(const std::string& name) {
+Picture DrawBossIcon(const std::string& name) {
     Canvas canvas(88, 88, 0.88f);
     const Shape crown = Polygon({{14, 22}, {86, 22}, {92, 70}, {70, 50}, {50, 80}, {30, 50}, {8, 70}}, 3);
     canvas.Shadow(crown, {0, -3});
@@ -352,7 +369,7 @@ engine::SpritePtr DrawBossIcon(const std::string& name) {
 }
 
 // A map picture: a rounded card of one tint, a sky lighter at the top, two hills and a cloud.
-engine::SpritePtr DrawMapBackground(const std::string& name, Color sky, Color hill) {
+Picture DrawMapBackground(const std::string& name, Color sky, Color hill) {
     Canvas canvas(150, 150, 1.5f);
     const Shape card = RoundBox({50, 50}, {48, 48}, 14);
     canvas.Part(card, sky, engine::math::Lerp(hill, OUTLINE, 0.5f), 3, 0);
@@ -380,7 +397,7 @@ constexpr MapTint MAP_TINTS[MAP_BACKGROUND_COUNT] = {
     {{1.0f, 0.95f, 0.76f, 1}, {0.95f, 0.76f, 0.42f, 1}},  // lemon noon
 };
 
-engine::SpritePtr DrawHand(const std::string& name) {
+Picture DrawHand(const std::string& name) {
     Canvas canvas(128, 128, 1.28f);
     canvas.Shadow(RoundBox({56, 40}, {22, 22}, 12), {2, -3});
     canvas.Part(RoundBox({58, 12}, {22, 10}, 5), MINT, TEAL_LINE, 3);  // the sleeve's cuff
@@ -395,7 +412,7 @@ engine::SpritePtr DrawHand(const std::string& name) {
     return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
 }
 
-engine::SpritePtr DrawGameIcon(const std::string& name) {
+Picture DrawGameIcon(const std::string& name) {
     Canvas canvas(176, 176, 1.76f);
     const Shape card = RoundBox({50, 50}, {47, 47}, 20);
     canvas.Part(card, MINT, TEAL_LINE, 3, 0.08f);
@@ -417,7 +434,7 @@ engine::SpritePtr DrawGameIcon(const std::string& name) {
 // The settings icons: white shapes with the buttons' teal line, drawn to sit on the mint button face.
 constexpr int ICON_PIXELS = 128;
 
-engine::SpritePtr DrawSettingsIcon(const std::string& name) {
+Picture DrawSettingsIcon(const std::string& name) {
     Canvas canvas(ICON_PIXELS, ICON_PIXELS, ICON_PIXELS / 100.0f);
     const Vector2 c{50, 50};
     std::vector<Shape> parts{Circle(c, 28)};
@@ -432,7 +449,7 @@ engine::SpritePtr DrawSettingsIcon(const std::string& name) {
     return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
 }
 
-engine::SpritePtr DrawSoundIcon(const std::string& name) {
+Picture DrawSoundIcon(const std::string& name) {
     Canvas canvas(ICON_PIXELS, ICON_PIXELS, ICON_PIXELS / 100.0f);
     const Shape speaker =
         Union({RoundBox({24, 50}, {10, 12}, 3), Polygon({{28, 38}, {28, 62}, {52, 80}, {52, 20}}, 3)});
@@ -444,7 +461,7 @@ engine::SpritePtr DrawSoundIcon(const std::string& name) {
     return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
 }
 
-engine::SpritePtr DrawVibrateIcon(const std::string& name) {
+Picture DrawVibrateIcon(const std::string& name) {
     Canvas canvas(ICON_PIXELS, ICON_PIXELS, ICON_PIXELS / 100.0f);
     const Shape phone = RoundBox({50, 50}, {17, 30}, 7);
     std::vector<Shape> shakes;
@@ -463,7 +480,7 @@ engine::SpritePtr DrawVibrateIcon(const std::string& name) {
     return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
 }
 
-engine::SpritePtr DrawOffMark(const std::string& name) {
+Picture DrawOffMark(const std::string& name) {
     Canvas canvas(ICON_PIXELS, ICON_PIXELS, ICON_PIXELS / 100.0f);
     const Shape slash = Capsule({20, 80}, {80, 20}, 8);
     canvas.Shadow(slash, {0, -2});
@@ -559,7 +576,7 @@ std::vector<ToolPart> ToolParts(Tool tool) {
 constexpr int TOOL_PIXELS = 160;
 constexpr float TOOL_PIXELS_PER_UNIT = 50;
 
-engine::SpritePtr DrawToolIcon(const std::string& name, Tool tool) {
+Picture DrawToolIcon(const std::string& name, Tool tool) {
     Canvas canvas(TOOL_PIXELS, TOOL_PIXELS, TOOL_PIXELS / 100.0f);
     const std::vector<ToolPart> parts = ToolParts(tool);
     std::vector<Shape> shapes;
@@ -570,7 +587,7 @@ engine::SpritePtr DrawToolIcon(const std::string& name, Tool tool) {
 }
 
 // The tool as one flat silhouette with a soft line, shown faintly while the tool is still locked.
-engine::SpritePtr DrawToolOutline(const std::string& name, Tool tool) {
+Picture DrawToolOutline(const std::string& name, Tool tool) {
     Canvas canvas(TOOL_PIXELS, TOOL_PIXELS, TOOL_PIXELS / 100.0f);
     std::vector<Shape> shapes;
     for (const ToolPart& part : ToolParts(tool)) shapes.push_back(part.shape);
@@ -589,7 +606,7 @@ const char* KindName(Tool tool) {
 
 struct Recipe {
     std::string name;
-    std::function<engine::SpritePtr(const std::string&)> draw;
+    std::function<Picture(const std::string&)> draw;
 };
 
 const std::vector<Recipe>& Recipes() {
@@ -632,14 +649,29 @@ const std::vector<Recipe>& Recipes() {
     return recipes;
 }
 
+// Every picture painted on workers, started once by PaintAhead; taken by GetSprite.
+std::unique_ptr<MadeAhead<Picture>> g_paintedAhead;
+
 }  // namespace
+
+void PaintAhead() {
+    if (g_paintedAhead) return;
+    std::vector<std::function<Picture()>> jobs;
+    for (const Recipe& recipe : Recipes())
+        jobs.push_back([draw = recipe.draw, name = recipe.name] { return draw(name); });
+    g_paintedAhead = std::make_unique<MadeAhead<Picture>>(std::move(jobs), AheadWorkers());
+}
 
 engine::SpritePtr GetSprite(std::string_view name) {
     static std::unordered_map<std::string, engine::SpritePtr> drawn;
     const std::string key(name);
     if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
-    for (const Recipe& recipe : Recipes()) {
-        if (recipe.name == key) return drawn[key] = recipe.draw(key);
+    const std::vector<Recipe>& recipes = Recipes();
+    for (size_t i = 0; i < recipes.size(); ++i) {
+        if (recipes[i].name != key) continue;
+        Picture picture;
+        if (!g_paintedAhead || !g_paintedAhead->Take(i, picture)) picture = recipes[i].draw(key);
+        return drawn[key] = ToSprite(key, std::move(picture));
     }
     return nullptr;
 }

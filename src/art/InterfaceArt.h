@@ -36,6 +36,9 @@ inline constexpr int MAP_BACKGROUND_COUNT = 3;                        // map bac
 inline constexpr int COIN_SPRITE_INDEX = 0;                           // "<sprite=0>" in labels is the coin
 
 engine::SpritePtr GetSprite(std::string_view name);  // the named sprite, drawn once; unknown name: none
+// Starts painting every sprite on a few worker threads, so that GetSprite later only takes the pixels (and
+// waits for the ones not done yet); the sprites are the same either way. Once per run; main thread.
+void PaintAhead();
 engine::SpritePtr GetInlineSprite(int index);        // the sprite a label's "<sprite=N>" shows; else none
 const std::vector<std::string>& SpriteNames();       // every name GetSprite knows, in drawing order
 

@@ -1,11 +1,15 @@
 #include "art/Sounds.h"
 
+#include "art/MadeAhead.h"
+
 #include <engine/audio/AudioClip.h>
 #include <engine/core/Time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <numbers>
 
 namespace Tav {
@@ -217,20 +221,43 @@ const std::vector<SoundRecipe>& SoundRecipes() {
     return recipes;
 }
 
+namespace {
+
+// Every sound's samples synthesised on a worker, started once by SynthesiseAhead.
+std::unique_ptr<Art::MadeAhead<std::vector<float>>> g_synthesisedAhead;
+
+// The samples of recipe index: taken from the worker when it made them, else made here.
+std::vector<float> SamplesOf(size_t index) {
+    std::vector<float> samples;
+    if (g_synthesisedAhead && g_synthesisedAhead->Take(index, samples)) return samples;
+    return SoundRecipes()[index].make();
+}
+
+}  // namespace
+
+void SynthesiseAhead() {
+    if (g_synthesisedAhead) return;
+    std::vector<std::function<std::vector<float>()>> jobs;
+    for (const SoundRecipe& recipe : SoundRecipes()) jobs.push_back(recipe.make);
+    g_synthesisedAhead = std::make_unique<Art::MadeAhead<std::vector<float>>>(std::move(jobs), 1);
+}
+
 std::vector<float> MakeSoundSamples(std::string_view name) {
-    for (const SoundRecipe& recipe : SoundRecipes()) {
-        if (name == recipe.name) return recipe.make();
+    const std::vector<SoundRecipe>& recipes = SoundRecipes();
+    for (size_t i = 0; i < recipes.size(); ++i) {
+        if (name == recipes[i].name) return SamplesOf(i);
     }
     return {};
 }
 
 std::vector<SoundDesc> GameSounds() {
     std::vector<SoundDesc> table;
-    for (const SoundRecipe& recipe : SoundRecipes()) {
+    const std::vector<SoundRecipe>& recipes = SoundRecipes();
+    for (size_t i = 0; i < recipes.size(); ++i) {
         SoundDesc entry;
-        entry.name = recipe.name;
-        entry.clip = engine::AudioClip::FromSamples(recipe.name, recipe.make(), 1, SOUND_RATE);
-        entry.volume = recipe.volume;
+        entry.name = recipes[i].name;
+        entry.clip = engine::AudioClip::FromSamples(recipes[i].name, SamplesOf(i), 1, SOUND_RATE);
+        entry.volume = recipes[i].volume;
         table.push_back(std::move(entry));
     }
     return table;

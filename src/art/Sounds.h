@@ -23,5 +23,8 @@ struct SoundRecipe {
 const std::vector<SoundRecipe>& SoundRecipes();              // every game sound, once each
 std::vector<float> MakeSoundSamples(std::string_view name);  // that sound's samples; empty when unknown
 std::vector<SoundDesc> GameSounds();  // the named-sound table with every game sound's clip
+// Starts synthesising every sound on a worker thread, so that the two above later only take the samples
+// (each sound's once; waiting for one not done yet); the sounds are the same either way. Once per run.
+void SynthesiseAhead();
 
 }  // namespace Tav

@@ -3,9 +3,11 @@
 #include "art/InterfaceArt.h"
 #include "gameplay/LevelLoader.h"
 #include "scenes/GameInterface.h"
+#include "scenes/IngameScene.h"
 #include "scenes/InterfaceBuild.h"
 #include "startup/GameEvents.h"
 #include "startup/LoadingGame.h"
+#include "startup/LoadingPreparations.h"
 #include "startup/SplashGoneDetector.h"
 #include "startup/TavFirstLoader.h"
 #include "startup/TavGameLoader.h"
@@ -40,5 +42,7 @@ void BuildLoadingScene(engine::Scene&, GameEvents& events) {
     loaderObj->AddComponent<SplashGoneDetector>();
     LoadingGame* loading = loaderObj->AddComponent<LoadingGame>();
     loading->m_nextScene = LevelLoader::INGAME_SCENE;
+    // While the screen holds, the level scene's kept parts are made, so it is quick to build when it comes.
+    loaderObj->AddComponent<LoadingPreparations>()->m_steps = IngameScenePreparations();
     BuildLoadingScreen();
 }

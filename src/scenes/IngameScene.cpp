@@ -7,6 +7,7 @@
 #include "art/PatientArt.h"
 #include "art/ProceduralMeshes.h"
 #include "art/SqueezeRise.h"
+#include "art/StripArt.h"
 #include "art/TargetArt.h"
 #include "effects/CombineEffect.h"
 #include "framework/TavFPS.h"
@@ -309,6 +310,21 @@ TweezersTool* MakeTweezersTool(engine::Transform* handler, float trackScale) {
 }
 
 }  // namespace
+
+std::vector<std::function<void()>> IngameScenePreparations() {
+    return {
+        [] { Art::SkinTexture(0), Art::SkinTexture(1); },
+        [] { Art::SkinTexture(2), Art::SkinTexture(3); },
+        [] { Art::NoseTexture(true); },
+        [] { Art::NoseTexture(false); },
+        [] { Art::NoseNormalMap(); },
+        [] { SoftGlowTexture(), Art::StripSheetTexture(); },
+        [] {
+            for (const char* name : {Art::TUTORIAL_HAND, Art::SETTINGS_ICON, Art::BAR_BACKGROUND})
+                Art::GetSprite(name);
+        },
+    };
+}
 
 void BuildIngameScene(engine::Scene&, LevelEvents& events) {
     engine::Layers::SetName(NOSE_LAYER, NOSE_LAYER_NAME);

@@ -3,6 +3,9 @@
 // nose and task objects, the tools, the tutorial hand, the effects, the unlock table and the level
 // controller that ties them together.
 
+#include <functional>
+#include <vector>
+
 namespace engine {
 class Scene;
 }
@@ -18,3 +21,6 @@ inline constexpr int NOSE_SPOTS = 9;                    // target positions on t
 
 // Builds every object of the level scene; its level controller publishes into events.
 void BuildIngameScene(engine::Scene& scene, LevelEvents& events);
+// The level scene's parts that are made once and kept (the patient's textures, the glow, the strip's
+// sheet, the pictures it shows), as steps of a few milliseconds each for the loading scene to take ahead.
+std::vector<std::function<void()>> IngameScenePreparations();

@@ -517,4 +517,25 @@ TEST_F(AudioDeviceTest, AnOpenedDevicePlaysStopsAndPausesSourcesWithoutFailing) 
     EXPECT_TRUE(engine::Audio::BuiltInSilent().IsPlaying("hum"));
 }
 
+TEST_F(AudioDeviceTest, ADeviceClosingBehindTheGameIsSilentAtOnceAndOpensAgainWhenAsked) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        engine::Audio::Start(false);
+        ASSERT_TRUE(engine::Audio::Backend().HasDevice()) << "a device still closing is waited for";
+        engine::AudioSource* source = engine::CreateObject("Speaker")->AddComponent<engine::AudioSource>();
+        source->SetClip(MakeClip("hum", 0.5f));
+        source->SetLoop(true);
+        source->Play();
+        Frames(3);
+        engine::Audio::BeginShutdown();
+        EXPECT_FALSE(engine::Audio::Backend().HasDevice()) << "the silent backend from the same moment";
+        engine::Audio::BuiltInSilent().Clear();
+        source->Stop();  // the closing device's voices are forgotten, not touched
+        EXPECT_TRUE(engine::Audio::BuiltInSilent().Voices().empty());
+    }
+    engine::Audio::Shutdown();  // waits for the last close
+    EXPECT_FALSE(engine::Audio::Backend().HasDevice());
+}
+
 }  // namespace

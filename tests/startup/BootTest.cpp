@@ -8,6 +8,7 @@
 #include "scenes/IngameScene.h"
 #include "startup/GameEvents.h"
 #include "startup/LoadingGame.h"
+#include "startup/LoadingPreparations.h"
 #include "startup/SplashGoneDetector.h"
 #include "startup/TavFirstLoader.h"
 #include "startup/TavGameLoader.h"
@@ -80,6 +81,25 @@ TEST_F(BootTest, TheFirstSceneStaysTwoFramesAndTheLoadingScreenAtLeastHalfASecon
               LoadingGame::MIN_SHOW_TIME + 0.1f);  // no longer than needed
     EXPECT_TRUE(LoadingGame::IsGameLoaded);
     EXPECT_EQ(engine::Log::MinLevel(), engine::LogLevel::Warning);  // quiet, but errors still show
+}
+
+TEST_F(BootTest, TheLoadingScreenPreparesTheLevelSceneOneStepAFrameBeforeItTakesOver) {
+    engine::SceneManager::LoadScene(FIRST_SCENE);
+    size_t steps = 0, lastDone = 0;
+    int framesWithPreparations = 0;
+    for (int frame = 0; frame < 200 && ActiveScene() != LevelLoader::INGAME_SCENE; ++frame) {
+        Frames(1);
+        const LoadingPreparations* preparations = engine::FindObjectOfType<LoadingPreparations>();
+        if (!preparations) continue;
+        ++framesWithPreparations;
+        steps = preparations->m_steps.size();
+        EXPECT_LE(preparations->StepsDone(), lastDone + 1) << "one step a frame";
+        lastDone = preparations->StepsDone();
+    }
+    ASSERT_EQ(ActiveScene(), LevelLoader::INGAME_SCENE);
+    EXPECT_GT(steps, 0u);
+    EXPECT_EQ(lastDone, steps) << "every step is done while the loading screen holds";
+    EXPECT_GT(static_cast<size_t>(framesWithPreparations), steps) << "with held frames to spare";
 }
 
 TEST_F(BootTest, EnteringTheLoadingSceneAgainMakesNoSecondInterfaceRoot) {

@@ -793,4 +793,196 @@ void GLRenderer::Render() {
 #endif
 }
 
+
+// ---- Warm-up: the driver's shader variants built before play needs them
+
+namespace {
+
+// How a surface samples its texture, as the driver tells samplers apart: the 1-pixel white stand-in, or a
+// filtered texture that repeats (the default) or is clamped (interface art, text), with sides that are
+// powers of two or not.
+enum class WarmSampler { White, RepeatPow2, RepeatOther, ClampPow2, ClampOther };
+
+struct WarmVariant {
+    bool interfacePass = false;  // the interface's program, else the meshes'
+    bool blended = false;        // blended and not writing depth (transparent meshes, particles)
+    bool decal = false;          // blended meshes: one-sided and pulled toward the camera; particles not
+    bool depthTest = true;       // the interface tests depth over a camera, not on top
+    WarmSampler main = WarmSampler::White;
+    WarmSampler bump = WarmSampler::White;  // meshes only: the normal map's unit
+};
+
+std::vector<WarmVariant> WarmVariants() {
+    const WarmSampler samplers[] = {WarmSampler::White, WarmSampler::RepeatPow2, WarmSampler::RepeatOther,
+                                    WarmSampler::ClampPow2, WarmSampler::ClampOther};
+    // The most common first: the interface on top and plain meshes.
+    const WarmSampler white = WarmSampler::White;
+    std::vector<WarmVariant> list;
+    for (const WarmSampler main : samplers) list.push_back({true, true, false, false, main, white});
+    for (const WarmSampler main : samplers) list.push_back({false, false, false, true, main, white});
+    list.push_back({false, false, false, true, WarmSampler::RepeatPow2, WarmSampler::RepeatPow2});  // the nose
+    for (const WarmSampler main : samplers) list.push_back({false, true, true, true, main, white});
+    list.push_back({false, true, false, true, white, white});  // particles
+    for (const WarmSampler main : samplers) list.push_back({true, true, false, true, main, white});
+    return list;
+}
+
+GLuint MakeWarmTexture(WarmSampler sampler) {
+    const bool pow2 = sampler == WarmSampler::RepeatPow2 || sampler == WarmSampler::ClampPow2;
+    const bool clamp = sampler == WarmSampler::ClampPow2 || sampler == WarmSampler::ClampOther;
+    const int side = pow2 ? 4 : 3;
+    const std::vector<uint8_t> pixels(static_cast<size_t>(side * side * 4), 200);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return id;
+}
+
+}  // namespace
+
+bool GLRenderer::WarmUp(int variants) {
+    Impl& impl = *m_impl;
+    const std::vector<WarmVariant> list = WarmVariants();
+    if (!impl.program || !impl.interfaceProgram || m_warmedUp >= list.size()) return true;
+    const int width = std::max(Screen::Width(), 1), height = std::max(Screen::Height(), 1);
+
+    // Its own buffers and textures, in the layouts the two passes draw from (meshes: one interleaved
+    // buffer drawn by index; the interface: its vertices and, apart, their depths), gone again at the end.
+    // What is drawn is a square of a few pixels in the bottom left corner, as a quad of two triangles like
+    // the interface's; the matrices are identities, so the corners are in clip space.
+    const float x1 = -1 + 8.0f / static_cast<float>(width), y1 = -1 + 8.0f / static_cast<float>(height);
+    GLuint arrays[2] = {0, 0}, buffers[4] = {0, 0, 0, 0};
+    glGenVertexArrays(2, arrays);
+    glGenBuffers(4, buffers);
+    const auto offset = [](size_t floats) { return reinterpret_cast<const void*>(floats * sizeof(float)); };
+    const float meshVertices[4][12] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0, 1, 1, 1, 1},
+                                       {x1, -1, 0.5f, 0, 0, -1, 1, 0, 1, 1, 1, 1},
+                                       {x1, y1, 0.5f, 0, 0, -1, 1, 1, 1, 1, 1, 1},
+                                       {-1, y1, 0.5f, 0, 0, -1, 0, 1, 1, 1, 1, 1}};
+    const uint32_t meshIndices[6] = {0, 1, 2, 0, 2, 3};
+    glBindVertexArray(arrays[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof meshVertices, meshVertices, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof meshIndices, meshIndices, GL_STREAM_DRAW);
+    const GLsizei meshStride = 12 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, meshStride, offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, meshStride, offset(3));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, meshStride, offset(6));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, meshStride, offset(8));
+    const float interfaceVertices[6][8] = {{-1, -1, 0, 0, 1, 1, 1, 1}, {x1, -1, 1, 0, 1, 1, 1, 1},
+                                           {x1, y1, 1, 1, 1, 1, 1, 1},  {-1, -1, 0, 0, 1, 1, 1, 1},
+                                           {x1, y1, 1, 1, 1, 1, 1, 1},  {-1, y1, 0, 1, 1, 1, 1, 1}};
+    const float interfaceDepths[6] = {0, 0, 0, 0, 0, 0};
+    glBindVertexArray(arrays[1]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof interfaceVertices, interfaceVertices, GL_STREAM_DRAW);
+    const GLsizei interfaceStride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, interfaceStride, offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, interfaceStride, offset(2));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, interfaceStride, offset(4));
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[3]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof interfaceDepths, interfaceDepths, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(float), offset(0));
+
+    GLuint textures[5] = {impl.whiteTexture, 0, 0, 0, 0};
+    for (int i = 1; i < 5; ++i) textures[i] = MakeWarmTexture(static_cast<WarmSampler>(i));
+    const auto textureOf = [&](WarmSampler sampler) { return textures[static_cast<int>(sampler)]; };
+
+    const Matrix4 identity{1};
+    const glm::mat3 normalIdentity{1};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glFrontFace(GL_CCW);  // the square's winding, as it faces the screen
+    glCullFace(GL_BACK);
+    glPolygonOffset(-1, -1);
+    for (int built = 0; built < variants && m_warmedUp < list.size(); ++built, ++m_warmedUp) {
+        const WarmVariant& variant = list[m_warmedUp];
+        if (variant.depthTest) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        if (variant.decal) {
+            glEnable(GL_CULL_FACE);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+        } else {
+            glDisable(GL_CULL_FACE);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, textureOf(variant.bump));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textureOf(variant.main));
+        if (variant.interfacePass) {
+            glUseProgram(impl.interfaceProgram);
+            glBindVertexArray(arrays[1]);
+            glUniformMatrix4fv(impl.interfaceProjection, 1, GL_FALSE, &identity[0][0]);
+            glUniform1i(impl.interfaceMainTex, 0);
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+            continue;
+        }
+        glUseProgram(impl.program);
+        glBindVertexArray(arrays[0]);
+        glUniformMatrix4fv(impl.loc.model, 1, GL_FALSE, &identity[0][0]);
+        glUniformMatrix4fv(impl.loc.view, 1, GL_FALSE, &identity[0][0]);
+        glUniformMatrix4fv(impl.loc.projection, 1, GL_FALSE, &identity[0][0]);
+        glUniformMatrix3fv(impl.loc.normalMatrix, 1, GL_FALSE, &normalIdentity[0][0]);
+        glUniform4f(impl.loc.textureScaleOffset, 1, 1, 0, 0);
+        glUniform4f(impl.loc.color, 1, 1, 1, 1);
+        glUniform1i(impl.loc.mainTex, 0);
+        glUniform1i(impl.loc.bumpMap, 1);
+        glUniform1i(impl.loc.lit, 1);
+        glUniform1i(impl.loc.soft, 0);
+        glUniform1i(impl.loc.bumped, variant.bump == WarmSampler::White ? 0 : 1);
+        if (variant.blended) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        glDepthMask(variant.blended ? GL_FALSE : GL_TRUE);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    }
+
+    // Back to the state a frame leaves behind.
+    glFrontFace(GL_CW);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(4, textures + 1);
+    glDeleteBuffers(4, buffers);
+    glDeleteVertexArrays(2, arrays);
+    return m_warmedUp >= list.size();
+}
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include <engine/math/Math.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -38,6 +39,12 @@ public:
     // Lays color over the whole picture, in front of everything, fading out over seconds of real time
     // from the next frame on (a camera's flash); a new flash replaces one still fading.
     void Flash(Color color, float seconds);
+    // Builds ahead, up to `variants` at a call, the shader variants the GL driver otherwise builds at the
+    // first draw of each kind of surface (opaque and blended meshes, particles, the interface over a
+    // camera and on top, each with the kinds of texture sampling the game uses), so that no frame of play
+    // waits for them. It draws one pixel of each into the back buffer, which the next frame's clear paints
+    // over: call it between frames. True once every variant is built.
+    bool WarmUp(int variants);
 
 private:
     struct Impl;
@@ -45,6 +52,7 @@ private:
     Engine& m_engine;
     int m_hookId = 0;
     RenderFrameStats m_stats;
+    size_t m_warmedUp = 0;  // variants WarmUp has built
 };
 
 }  // namespace engine

@@ -449,3 +449,17 @@ TEST(GLScreenshot, WritingIntoAMissingFolderFailsWithAReason) {
 }
 
 }  // namespace
+
+TEST_F(GLRenderTest, WarmingUpBuildsEveryVariantAheadAndLeavesTheNextFramesAsTheyWere) {
+    AddSphere({0, 0, 0}, SPHERE_RED);
+    AddSphere({0, 0, -1}, {1, 0, 0, 0.5f}, 0.5f);  // a blended one in front
+    const engine::Texture before = Frame();
+    int calls = 1;
+    while (!renderer->WarmUp(1)) ASSERT_LT(++calls, 100) << "the variants run out";
+    EXPECT_GT(calls, 5) << "one variant a call";
+    EXPECT_TRUE(renderer->WarmUp(1)) << "nothing is left to build";
+    // Its pixels are cleared by the next frame and its GL state is undone: the frames draw as before.
+    const engine::Texture after = Frame();
+    EXPECT_EQ(renderer->LastFrame().glError, 0u);
+    EXPECT_EQ(after.Pixels(), before.Pixels());
+}
