@@ -151,7 +151,12 @@ int RunGame(const GameOptions& options) {
     engine::PreferenceStore::OpenOptions storeOptions;
     storeOptions.giveUp = [] { return StopSignals::Requested(); };  // a stop while another program holds it
     engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(prepared.path / "prefs.db", storeOptions);
-    if (StopSignals::Requested()) return StopSignals::ExitStatus();
+    if (StopSignals::Requested()) {
+        // A bot's run always ends with its one summary line, also when the stop came before it could start.
+        if (options.autoplay)
+            std::fprintf(stdout, "autoplay: stopped by %s after 0 levels won\n", StopSignals::Name());
+        return StopSignals::ExitStatus();
+    }
     if (!opened.store) {
         std::fprintf(stderr, "snubble: cannot open the saved progress in '%s': %s; nothing was changed\n",
                      prepared.path.string().c_str(), opened.error.c_str());
