@@ -1,0 +1,88 @@
+// The heap allocations of one steady rendered frame of the whole game on its main thread: the game booted
+// through its loading scene into the first level with its interface (the in-play overlay, the day and the
+// coins), drawn by the GL renderer into an offscreen window and swapped, the finger up. The GL driver's
+// own threads are not counted. Skipped where no GL context can be made.
+
+#include "AllocationCounter.h"
+#include "LevelBenchSupport.h"
+#include "gameplay/LevelManager.h"
+#include "scenes/BootScene.h"
+#include "scenes/GameScenes.h"
+#include "startup/GameEvents.h"
+
+#include <engine/core/Engine.h>
+#include <engine/core/Input.h>
+#include <engine/core/Scene.h>
+#include <engine/render/gl/GLRenderer.h>
+#include <engine/render/gl/Window.h>
+#include <engine/storage/Resources.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int MAX_BOOT_FRAMES = 1200;  // the loading hold and the level's start take far less
+constexpr int SETTLE_FRAMES = 240;     // the level's opening moves play out, every buffer reaches its size
+
+bool LevelInPlay() {
+    const LevelManager* level = LevelManager::I;
+    return level && level->m_isGameStarted && !level->m_isGameFinished;
+}
+
+void BM_RenderedGameFrameAllocations(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    engine::WindowConfig config;
+    config.hidden = true;
+    engine::Window::OpenResult opened = engine::Window::Open(config);
+    if (!opened.window) {
+        state.SkipWithError(("no GL window: " + opened.error).c_str());
+        return;
+    }
+    engine::Window& window = *opened.window;
+    {
+        bench::ScratchStore store;
+        bench::CountedPulses pulses;
+        GameEvents events;  // outlives the engine, whose scenes hold on to it
+        bench::Finger finger;
+        engine::Engine engine;
+        engine.SetInputSource(&finger);
+        engine::Screen::SetSize(window.DrawableWidth(), window.DrawableHeight());
+        engine::GLRenderer renderer(engine);
+        if (!renderer.IsValid()) {
+            state.SkipWithError("the renderer's shaders did not build");
+            return;
+        }
+        engine::Resources::SetRoot(SNUBBLE_RESOURCE_DIR);
+        RegisterGameScenes(events);
+        engine::SceneManager::LoadScene(FIRST_SCENE);
+        const auto frame = [&] {
+            window.PollEvents();
+            engine.RunFrame(bench::LEVEL_FRAME);
+            window.SwapBuffers();
+        };
+        for (int i = 0; i < MAX_BOOT_FRAMES && !LevelInPlay(); ++i) frame();
+        if (!LevelInPlay()) {
+            state.SkipWithError("the first level did not start");
+            return;
+        }
+        for (int i = 0; i < SETTLE_FRAMES; ++i) frame();
+        if (const char* trace = std::getenv("SNUBBLE_BENCH_ALLOC_TRACE"))
+            bench::AllocationCounter::SetTraceLimit(std::atoi(trace));
+        bench::AllocationCounter::Reset();
+        {
+            const bench::AllocationCounter::Enable counting(bench::AllocationCounter::Threads::This);
+            for (auto _ : state) frame();
+        }
+        bench::AllocationCounter::SetTraceLimit(0);
+        state.counters["allocs_per_frame"] = benchmark::Counter(
+            static_cast<double>(bench::AllocationCounter::Count()), benchmark::Counter::kAvgIterations);
+        state.counters["interface_batches"] = renderer.LastFrame().interfaceBatches;
+        if (!LevelInPlay()) state.SkipWithError("the level ended while it was measured");
+    }
+}
+BENCHMARK(BM_RenderedGameFrameAllocations)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
