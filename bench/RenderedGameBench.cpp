@@ -26,6 +26,9 @@ namespace {
 
 constexpr int MAX_BOOT_FRAMES = 1200;  // the loading hold and the level's start take far less
 constexpr int SETTLE_FRAMES = 240;     // the level's opening moves play out, every buffer reaches its size
+// This benchmark on this machine before labels kept their layouts and the frame its lists (commit 64631a6):
+// the interface laid out, sorted and listed everything anew every frame.
+constexpr double RECORDED_BEFORE = 252.05;
 
 bool LevelInPlay() {
     const LevelManager* level = LevelManager::I;
@@ -79,6 +82,7 @@ void BM_RenderedGameFrameAllocations(benchmark::State& state) {
         bench::AllocationCounter::SetTraceLimit(0);
         state.counters["allocs_per_frame"] = benchmark::Counter(
             static_cast<double>(bench::AllocationCounter::Count()), benchmark::Counter::kAvgIterations);
+        state.counters["allocs_per_frame_before"] = RECORDED_BEFORE;
         state.counters["interface_batches"] = renderer.LastFrame().interfaceBatches;
         if (!LevelInPlay()) state.SkipWithError("the level ended while it was measured");
     }
