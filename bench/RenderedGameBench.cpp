@@ -1,13 +1,15 @@
 // The heap allocations of one steady rendered frame of the whole game on its main thread: the game booted
-// through its loading scene into the first level with its interface (the in-play overlay, the day and the
-// coins), drawn by the GL renderer into an offscreen window and swapped, the finger up. The GL driver's
-// own threads are not counted. Skipped where no GL context can be made.
+// through its loading scene, drawn by the GL renderer into an offscreen window and swapped. Argument 0: the
+// first level in play with its interface (the in-play overlay, the day and the coins), the finger up.
+// Argument 1: the win page after the bot has won that level, the finger resting where it last was. The
+// GL driver's own threads are not counted. Skipped where no GL context can be made.
 
 #include "AllocationCounter.h"
 #include "LevelBenchSupport.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameScenes.h"
+#include "startup/Autoplay.h"
 #include "startup/GameEvents.h"
 
 #include <engine/core/Engine.h>
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -26,9 +29,10 @@ namespace {
 
 constexpr int MAX_BOOT_FRAMES = 1200;  // the loading hold and the level's start take far less
 constexpr int SETTLE_FRAMES = 240;     // the level's opening moves play out, every buffer reaches its size
-// This benchmark on this machine before labels kept their layouts and the frame its lists (commit 64631a6):
-// the interface laid out, sorted and listed everything anew every frame.
-constexpr double RECORDED_BEFORE = 252.05;
+constexpr int MAX_PLAY_FRAMES = 60 * 120;  // the bot wins the first level and its win page shows within it
+// This benchmark on this machine before labels kept their layouts and the frame its lists (commit 64631a6),
+// by argument: the interface laid out, sorted and listed everything anew every frame.
+constexpr double RECORDED_BEFORE[] = {252.05, 0};
 
 bool LevelInPlay() {
     const LevelManager* level = LevelManager::I;
@@ -48,10 +52,10 @@ void BM_RenderedGameFrameAllocations(benchmark::State& state) {
     {
         bench::ScratchStore store;
         bench::CountedPulses pulses;
-        GameEvents events;  // outlives the engine, whose scenes hold on to it
-        bench::Finger finger;
+        GameEvents events;              // outlives the engine, whose scenes hold on to it
+        engine::ScriptedInput pointer;  // idle unless the bot plays: nothing is queued
         engine::Engine engine;
-        engine.SetInputSource(&finger);
+        engine.SetInputSource(&pointer);
         engine::Screen::SetSize(window.DrawableWidth(), window.DrawableHeight());
         engine::GLRenderer renderer(engine);
         if (!renderer.IsValid()) {
@@ -66,10 +70,25 @@ void BM_RenderedGameFrameAllocations(benchmark::State& state) {
             engine.RunFrame(bench::LEVEL_FRAME);
             window.SwapBuffers();
         };
+        const bool winPage = state.range(0) == 1;
         for (int i = 0; i < MAX_BOOT_FRAMES && !LevelInPlay(); ++i) frame();
         if (!LevelInPlay()) {
             state.SkipWithError("the first level did not start");
             return;
+        }
+        if (winPage) {
+            std::FILE* log = std::tmpfile();  // the bot's lines
+            Autoplay bot(pointer, 1, log ? log : stdout);
+            for (int i = 0; i < MAX_PLAY_FRAMES && !bot.Finished(); ++i) {
+                bot.BeforeFrame();
+                frame();
+            }
+            const bool won = bot.Finished() && bot.ExitStatus() == 0;
+            if (log) std::fclose(log);
+            if (!won) {
+                state.SkipWithError("the bot did not win the first level");
+                return;
+            }
         }
         for (int i = 0; i < SETTLE_FRAMES; ++i) frame();
         if (const char* trace = std::getenv("SNUBBLE_BENCH_ALLOC_TRACE"))
@@ -82,11 +101,11 @@ void BM_RenderedGameFrameAllocations(benchmark::State& state) {
         bench::AllocationCounter::SetTraceLimit(0);
         state.counters["allocs_per_frame"] = benchmark::Counter(
             static_cast<double>(bench::AllocationCounter::Count()), benchmark::Counter::kAvgIterations);
-        state.counters["allocs_per_frame_before"] = RECORDED_BEFORE;
+        state.counters["allocs_per_frame_before"] = RECORDED_BEFORE[winPage ? 1 : 0];
         state.counters["interface_batches"] = renderer.LastFrame().interfaceBatches;
-        if (!LevelInPlay()) state.SkipWithError("the level ended while it was measured");
+        if (!winPage && !LevelInPlay()) state.SkipWithError("the level ended while it was measured");
     }
 }
-BENCHMARK(BM_RenderedGameFrameAllocations)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_RenderedGameFrameAllocations)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
