@@ -32,7 +32,7 @@ constexpr int SETTLE_FRAMES = 240;     // the level's opening moves play out, ev
 constexpr int MAX_PLAY_FRAMES = 60 * 120;  // the bot wins the first level and its win page shows within it
 // This benchmark on this machine before labels kept their layouts and the frame its lists (commit 64631a6),
 // by argument: the interface laid out, sorted and listed everything anew every frame.
-constexpr double RECORDED_BEFORE[] = {252.05, 0};
+constexpr double RECORDED_BEFORE[] = {252.05, 415};
 
 bool LevelInPlay() {
     const LevelManager* level = LevelManager::I;
