@@ -3,9 +3,15 @@
 // drawn from their kept layouts. The GL driver's own threads are not counted. Skipped without an offscreen
 // GL context, and in sanitizer builds, whose allocator keeps its own operator new.
 
+#include "data/UserData.h"
 #include "support/GLWindowFixture.h"
 #include "support/IngameFixture.h"
+#include "ui/CoinText.h"
 
+#include <engine/render/Camera.h>
+#include <engine/ui/Canvas.h>
+#include <engine/ui/RectTransform.h>
+#include <engine/ui/RichLabel.h>
 #include <engine/ui/TextRaster.h>
 
 #include <gtest/gtest.h>
@@ -14,7 +20,10 @@
 #include "AllocationCounter.h"
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +35,30 @@ class FrameAllocationTest : public testsupport::IngameFixture {
 protected:
     void SetUp() override { OPEN_OFFSCREEN_OR_SKIP(game, engine); }
     void TearDown() override { game.Close(); }
+
+    // Pixels inside the label's rectangle on screen that differ between two pictures.
+    static int ChangedPixelsOver(const engine::RichLabel& label, const engine::Texture& a,
+                                 const engine::Texture& b) {
+        const engine::Canvas* canvas = label.GetCanvas();
+        const engine::Camera* camera = canvas ? canvas->EventCamera() : nullptr;
+        engine::Vector2 lo{1e9f}, hi{-1e9f};
+        for (const engine::Vector3& corner : label.GetRectTransform()->WorldCorners()) {
+            const engine::Vector2 screen =
+                camera ? engine::Vector2(camera->WorldToScreenPoint(corner)) : engine::Vector2(corner);
+            lo = glm::min(lo, screen);
+            hi = glm::max(hi, screen);
+        }
+        int changed = 0;
+        for (int y = std::max(0, static_cast<int>(lo.y)); y < std::min(a.Height(), static_cast<int>(hi.y));
+             ++y) {
+            for (int x = std::max(0, static_cast<int>(lo.x)); x < std::min(a.Width(), static_cast<int>(hi.x));
+                 ++x) {
+                const engine::Color32 p = a.GetPixel32(x, y), q = b.GetPixel32(x, y);
+                if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60) ++changed;
+            }
+        }
+        return changed;
+    }
 
     testsupport::OffscreenGame game;
 };
@@ -58,6 +91,23 @@ TEST_F(FrameAllocationTest, ASteadyRenderedFrameOfALevelInPlayAllocatesNothingOn
     EXPECT_GT(game.Renderer().LastFrame().interfaceBatches, 0) << "the level's interface was drawn";
     EXPECT_EQ(engine::TextRaster::LayoutCount(), layoutsBefore) << "no unchanged label was laid out again";
 #endif
+}
+
+TEST_F(FrameAllocationTest, TheCoinLabelIsLaidOutAgainAndRedrawnWhenTheBalanceChanges) {
+    ASSERT_TRUE(RunUntil(testsupport::LevelInPlay)) << "the first level starts";
+    Frames(30);
+    CoinText* coins = engine::FindObjectOfType<CoinText>();
+    ASSERT_NE(coins, nullptr);
+    engine::RichLabel* label = coins->m_text.Get();
+    ASSERT_NE(label, nullptr);
+    const engine::Texture before = game.Redraw();
+    const uint64_t layouts = engine::TextRaster::LayoutCount();
+
+    UserData::AddCoins(250);
+    Frames(30);
+    EXPECT_NE(label->GetText().find("250"), std::string::npos) << label->GetText();
+    EXPECT_GT(engine::TextRaster::LayoutCount(), layouts) << "the changed label was laid out again";
+    EXPECT_GT(ChangedPixelsOver(*label, before, game.Redraw()), 20) << "the new balance is drawn";
 }
 
 }  // namespace
