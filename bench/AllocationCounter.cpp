@@ -13,7 +13,8 @@
 
 namespace {
 
-std::atomic<int> g_counting{0};
+std::atomic<int> g_counting{0};   // open scopes that count every thread
+thread_local int t_counting = 0;  // open scopes of this thread that count only it
 std::atomic<uint64_t> g_count{0};
 std::atomic<int> g_traceLeft{0};
 thread_local bool t_tracing = false;  // a backtrace in progress: its own allocations are not traced again
@@ -38,7 +39,7 @@ void Trace(std::size_t size) {
 }
 
 void Note(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed) <= 0) return;
+    if (g_counting.load(std::memory_order_relaxed) <= 0 && t_counting <= 0) return;
     g_count.fetch_add(1, std::memory_order_relaxed);
     if (g_traceLeft.load(std::memory_order_relaxed) > 0) Trace(size);
 }
@@ -103,7 +104,9 @@ void AllocationCounter::Reset() { g_count.store(0, std::memory_order_relaxed); }
 
 uint64_t AllocationCounter::Count() { return g_count.load(std::memory_order_relaxed); }
 
-bool AllocationCounter::IsCounting() { return g_counting.load(std::memory_order_relaxed) > 0; }
+bool AllocationCounter::IsCounting() {
+    return g_counting.load(std::memory_order_relaxed) > 0 || t_counting > 0;
+}
 
 void AllocationCounter::SetTraceLimit(int count) {
     if (count > 0) {
@@ -114,9 +117,19 @@ void AllocationCounter::SetTraceLimit(int count) {
     g_traceLeft.store(count > 0 ? count : 0, std::memory_order_relaxed);
 }
 
-AllocationCounter::Enable::Enable() { g_counting.fetch_add(1, std::memory_order_relaxed); }
+AllocationCounter::Enable::Enable(Threads threads) : m_threads(threads) {
+    if (m_threads == Threads::This)
+        ++t_counting;
+    else
+        g_counting.fetch_add(1, std::memory_order_relaxed);
+}
 
-AllocationCounter::Enable::~Enable() { g_counting.fetch_sub(1, std::memory_order_relaxed); }
+AllocationCounter::Enable::~Enable() {
+    if (m_threads == Threads::This)
+        --t_counting;
+    else
+        g_counting.fetch_sub(1, std::memory_order_relaxed);
+}
 
 }  // namespace bench
 

@@ -186,6 +186,7 @@ public:
     }
 
     size_t TargetCount() const { return m_targetsLeft; }  // targets left when the measurement began
+    engine::Engine& GetEngine() { return m_engine; }        // to hook a renderer into
 
     // The level's current task, or null.
     static TaskEntity* Task() {

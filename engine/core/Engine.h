@@ -66,6 +66,8 @@ public:
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const;  // the first live one in the loaded scenes
     template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    // The same into found (emptied first), whose storage is kept: a lookup every frame allocates nothing.
+    template <class T> void FindObjectsOfType(std::vector<T*>& found, bool includeInactive = false) const;
     SceneObject* FindObject(const std::string& name) const;  // the first active object of that name
 
     // Creation batches: components added while one is open are woken (Awake, OnEnable) together when the
@@ -178,12 +180,20 @@ template <class T> T* Engine::FindObjectOfType(bool includeInactive) const {
 
 template <class T> std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> found;
+    FindObjectsOfType(found, includeInactive);
+    return found;
+}
+
+template <class T> void Engine::FindObjectsOfType(std::vector<T*>& found, bool includeInactive) const {
+    found.clear();
     ForEachLiveObject([&](SceneObject& object) {
         if (!includeInactive && !object.ActiveInHierarchy()) return true;
-        for (T* c : object.GetComponents<T>()) found.push_back(c);
+        object.ForEachComponent<T>([&found](T* c) {
+            found.push_back(c);
+            return true;
+        });
         return true;
     });
-    return found;
 }
 
 }  // namespace engine

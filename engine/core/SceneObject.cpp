@@ -6,6 +6,23 @@
 
 namespace engine {
 
+namespace {
+
+// The components and children an activity change walks, copied first: hooks may add or destroy components
+// and re-parent children. One stack each serves every nested walk, each walk reading its own stretch by
+// index, so switching an object on or off allocates nothing once the stacks have grown (a face blinks).
+std::vector<Component*>& ComponentWalk() {
+    static std::vector<Component*> stack;
+    return stack;
+}
+
+std::vector<Transform*>& ChildWalk() {
+    static std::vector<Transform*> stack;
+    return stack;
+}
+
+}  // namespace
+
 SceneObject::SceneObject(Engine& engine, std::string name) : m_engine(&engine), m_name(std::move(name)) {}
 
 SceneObject::~SceneObject() {
@@ -28,15 +45,21 @@ void SceneObject::RefreshActive() {
     const bool now = m_activeSelf && (!parent || parent->Object().m_activeInHierarchy);
     if (now == m_activeInHierarchy) return;
     m_activeInHierarchy = now;
-    // Hooks may add or destroy components and re-parent children: walk copies.
-    std::vector<Component*> components;
-    components.reserve(m_components.size());
+    std::vector<Component*>& components = ComponentWalk();
+    const size_t firstComponent = components.size();
     for (auto& c : m_components) components.push_back(c.get());
-    for (Component* c : components) m_engine->SyncComponent(*c);
-    const std::vector<Transform*> children = m_transform.Children();
-    for (Transform* child : children) {
+    const size_t endComponents = components.size();
+    for (size_t i = firstComponent; i < endComponents; ++i) m_engine->SyncComponent(*components[i]);
+    components.resize(firstComponent);
+    std::vector<Transform*>& children = ChildWalk();
+    const size_t firstChild = children.size();
+    children.insert(children.end(), m_transform.Children().begin(), m_transform.Children().end());
+    const size_t endChildren = children.size();
+    for (size_t i = firstChild; i < endChildren; ++i) {
+        Transform* child = children[i];
         if (child->Parent() == &m_transform) child->Object().RefreshActive();
     }
+    children.resize(firstChild);
 }
 
 Component* SceneObject::Attach(std::unique_ptr<Component> component) {

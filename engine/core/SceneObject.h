@@ -44,6 +44,9 @@ public:
     template <class T, class... Args> T* AddComponent(Args&&... args);  // Awake/OnEnable at once when active
     template <class T> T* GetComponent() const;                         // first of type T, or nullptr
     template <class T> std::vector<T*> GetComponents() const;
+    // Calls visit(T*) for each component of type T in order without making a list (for every frame's
+    // lookups); visit returns false to stop. Components must not be added while it runs.
+    template <class T, class Visit> void ForEachComponent(Visit&& visit) const;
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;  // depth first, this object first
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
@@ -102,6 +105,15 @@ template <class T> std::vector<T*> SceneObject::GetComponents() const {
         if (T* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
     }
     return out;
+}
+
+template <class T, class Visit> void SceneObject::ForEachComponent(Visit&& visit) const {
+    for (const auto& c : m_components) {
+        if (c->m_destroyed) continue;
+        if (T* typed = dynamic_cast<T*>(c.get())) {
+            if (!visit(typed)) return;
+        }
+    }
 }
 
 template <class T>

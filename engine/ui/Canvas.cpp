@@ -2,6 +2,7 @@
 
 #include <engine/core/Input.h>
 #include <engine/core/SceneObject.h>
+#include <engine/core/StableSort.h>
 #include <engine/render/Camera.h>
 #include <engine/ui/Graphic.h>
 #include <engine/ui/RectTransform.h>
@@ -19,10 +20,12 @@ std::vector<Canvas*>& AllCanvases() {
 }
 
 Canvas* EnabledCanvasOn(const SceneObject& object) {
-    for (Canvas* canvas : object.GetComponents<Canvas>()) {
-        if (canvas->IsEnabled()) return canvas;
-    }
-    return nullptr;
+    Canvas* found = nullptr;
+    object.ForEachComponent<Canvas>([&found](Canvas* canvas) {
+        if (canvas->IsEnabled()) found = canvas;
+        return found == nullptr;
+    });
+    return found;
 }
 
 Canvas* CanvasAbove(const Canvas& canvas) {
@@ -43,10 +46,10 @@ void Visit(SceneObject& object, Canvas& scope, std::vector<Graphic*>& drawn) {
     if (RectTransform* rect = object.GetComponent<RectTransform>(); rect && !(own && own->IsRootCanvas())) {
         rect->UpdateLayout();
     }
-    for (Graphic* graphic : object.GetComponents<Graphic>()) {
-        if (!graphic->IsActiveAndEnabled() || graphic->IsDestroyPending()) continue;
-        drawn.push_back(graphic);
-    }
+    object.ForEachComponent<Graphic>([&drawn](Graphic* graphic) {
+        if (graphic->IsActiveAndEnabled() && !graphic->IsDestroyPending()) drawn.push_back(graphic);
+        return true;
+    });
     for (Transform* child : object.GetTransform().Children()) Visit(child->Object(), scope, drawn);
 }
 
@@ -145,13 +148,19 @@ void Canvas::ForgetGraphic(const Graphic* graphic) {
 
 std::vector<Canvas*> Canvas::SortedCanvases() {
     std::vector<Canvas*> sorted;
+    SortedCanvases(sorted);
+    return sorted;
+}
+
+void Canvas::SortedCanvases(std::vector<Canvas*>& sorted) {
+    sorted.clear();
     for (Canvas* canvas : AllCanvases()) {
         if (canvas->IsActiveAndEnabled() && !canvas->IsDestroyPending() && canvas->SortsOnItsOwn()) {
             sorted.push_back(canvas);
         }
     }
     // Camera canvases draw with their camera, in camera depth order; overlays draw over everything.
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Canvas* a, const Canvas* b) {
+    StableSortSmall(sorted.begin(), sorted.end(), [](const Canvas* a, const Canvas* b) {
         const Camera* ca = a->EventCamera();
         const Camera* cb = b->EventCamera();
         if ((ca != nullptr) != (cb != nullptr)) return ca != nullptr;
@@ -159,7 +168,6 @@ std::vector<Canvas*> Canvas::SortedCanvases() {
         if (a->SortingLayerId() != b->SortingLayerId()) return a->SortingLayerId() < b->SortingLayerId();
         return a->SortingOrder() < b->SortingOrder();
     });
-    return sorted;
 }
 
 void Canvas::ForceUpdateCanvases() {
@@ -168,7 +176,10 @@ void Canvas::ForceUpdateCanvases() {
         graphic->m_drawnBy = nullptr;
     }
     for (Canvas* canvas : AllCanvases()) canvas->m_graphics.clear();
-    const std::vector<Canvas*> sorted = SortedCanvases();
+    // The list is kept for the next frame's update; an update started from inside this one gets its own.
+    static std::vector<Canvas*> kept;
+    std::vector<Canvas*> sorted = std::move(kept);
+    SortedCanvases(sorted);
     // Roots first, so that nested canvases are laid out inside a placed parent.
     for (Canvas* canvas : sorted) {
         if (canvas->IsRootCanvas()) canvas->PlaceRoot();
@@ -183,6 +194,7 @@ void Canvas::ForceUpdateCanvases() {
             graphic->m_drawnBy = canvas;
         }
     }
+    kept = std::move(sorted);
 }
 
 void CanvasScaler::SetScaleFactor(float factor) { m_scaleFactor = factor > 0 ? factor : 1; }

@@ -56,6 +56,7 @@ public:
     // depths without running a frame.
     static void ForceUpdateCanvases();
     static std::vector<Canvas*> SortedCanvases();  // canvases that sort on their own, in drawing order
+    static void SortedCanvases(std::vector<Canvas*>& sorted);  // the same into sorted, its storage kept
 
     void PlaceRoot();  // moves a root canvas' Transform where its render mode puts it
 

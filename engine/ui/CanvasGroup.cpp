@@ -10,13 +10,17 @@ namespace {
 // parents; visit returns false to stop early.
 template <class Visit> void ForEachGroup(const SceneObject& object, Visit visit) {
     for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
-        bool stop = false;
-        for (CanvasGroup* group : t->Object().GetComponents<CanvasGroup>()) {
-            if (!group->IsEnabled()) continue;
-            if (!visit(*group)) return;
+        bool stop = false, ended = false;
+        t->Object().ForEachComponent<CanvasGroup>([&](CanvasGroup* group) {
+            if (!group->IsEnabled()) return true;
+            if (!visit(*group)) {
+                ended = true;
+                return false;
+            }
             stop = stop || group->IgnoreParentGroups();
-        }
-        if (stop) return;
+            return true;
+        });
+        if (stop || ended) return;
     }
 }
 

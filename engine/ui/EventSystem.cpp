@@ -2,6 +2,7 @@
 
 #include <engine/core/Engine.h>
 #include <engine/core/Input.h>
+#include <engine/core/StableSort.h>
 #include <engine/core/Time.h>
 #include <engine/render/Camera.h>
 #include <engine/ui/Canvas.h>
@@ -115,14 +116,19 @@ bool EventSystem::IsBetter(const RaycastResult& a, const RaycastResult& b) {
 void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& results) {
     results.clear();
     Canvas::ForceUpdateCanvases();
-    const std::vector<BaseRaycaster*> raycasters = Raycasters();  // a raycaster may switch others off
+    // A raycaster may switch others off: a copy is walked, kept for the next frame (a nested call gets its
+    // own).
+    static std::vector<BaseRaycaster*> kept;
+    std::vector<BaseRaycaster*> raycasters = std::move(kept);
+    raycasters.assign(Raycasters().begin(), Raycasters().end());
     for (BaseRaycaster* raycaster : raycasters) {
         const auto& live = Raycasters();
         if (std::find(live.begin(), live.end(), raycaster) == live.end()) continue;
         if (!raycaster->IsActiveAndEnabled() || raycaster->IsDestroyPending()) continue;
         raycaster->Raycast(eventData, results);
     }
-    std::stable_sort(results.begin(), results.end(), IsBetter);
+    kept = std::move(raycasters);
+    StableSortSmall(results.begin(), results.end(), IsBetter);  // the hits under one pointer: a few
 }
 
 bool EventSystem::IsPointerOverInterface() {

@@ -29,12 +29,14 @@ Graphic::~Graphic() {
 const std::vector<Graphic*>& Graphic::All() { return Registry(); }
 
 Canvas* Graphic::GetCanvas() const {
-    for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
-        for (Canvas* canvas : t->Object().GetComponents<Canvas>()) {
-            if (canvas->IsEnabled()) return canvas;
-        }
+    Canvas* found = nullptr;
+    for (const Transform* t = &GetTransform(); t && !found; t = t->Parent()) {
+        t->Object().ForEachComponent<Canvas>([&found](Canvas* canvas) {
+            if (canvas->IsEnabled()) found = canvas;
+            return found == nullptr;
+        });
     }
-    return nullptr;
+    return found;
 }
 
 RectTransform* Graphic::GetRectTransform() const { return GetComponent<RectTransform>(); }

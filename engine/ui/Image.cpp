@@ -1,5 +1,6 @@
 #include "engine/ui/Image.h"
 
+#include <engine/core/StableSort.h>
 #include <engine/ui/RectTransform.h>
 
 #include <algorithm>
@@ -71,8 +72,13 @@ Rect Image::DrawRect() const {
 
 std::vector<UIVertex> Image::BuildGeometry() const {
     std::vector<UIVertex> out;
+    BuildGeometry(out);
+    return out;
+}
+
+void Image::BuildGeometry(std::vector<UIVertex>& out) const {
     const Rect drawRect = DrawRect();
-    if (drawRect.width <= 0 || drawRect.height <= 0) return out;
+    if (drawRect.width <= 0 || drawRect.height <= 0) return;
     const Color color = DrawColor();
     const SpritePtr& sprite = ActiveSprite();
     switch (m_type) {
@@ -86,7 +92,6 @@ std::vector<UIVertex> Image::BuildGeometry() const {
     case Type::Filled: BuildFilled(out, drawRect, color); break;
     case Type::Simple: AddQuad(out, drawRect, sprite ? sprite->UvRect() : Rect{0, 0, 1, 1}, color); break;
     }
-    return out;
 }
 
 void Image::AddQuad(std::vector<UIVertex>& out, Rect position, Rect uv, Color color) const {
@@ -158,17 +163,18 @@ void Image::BuildFilled(std::vector<UIVertex>& out, Rect r, Color color) const {
     const float direction = m_fillClockwise ? -1.0f : 1.0f;
     const float sweep = 2 * math::PI * m_fillAmount;
     const float hw = r.width * 0.5f, hh = r.height * 0.5f;
-    std::vector<float> steps{0};
+    float steps[6] = {0};  // the start, the corners passed, the end
+    size_t count = 1;
     for (const Vector2 corner : {Vector2{hw, hh}, Vector2{-hw, hh}, Vector2{-hw, -hh}, Vector2{hw, -hh}}) {
         float offset = std::fmod((std::atan2(corner.y, corner.x) - start) * direction, 2 * math::PI);
         if (offset < 0) offset += 2 * math::PI;
-        if (offset > 0 && offset < sweep) steps.push_back(offset);
+        if (offset > 0 && offset < sweep) steps[count++] = offset;
     }
-    steps.push_back(sweep);
-    std::sort(steps.begin(), steps.end());
+    steps[count++] = sweep;
+    StableSortSmall(steps, steps + count, [](float a, float b) { return a < b; });
     const Vector2 centre = r.Center();
     const UIVertex middle{centre, MapInto(r, uv, centre), color};
-    for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    for (size_t i = 0; i + 1 < count; ++i) {
         if (steps[i + 1] - steps[i] <= 0) continue;
         const Vector2 a = EdgePoint(r, start + direction * steps[i]);
         const Vector2 b = EdgePoint(r, start + direction * steps[i + 1]);

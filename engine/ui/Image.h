@@ -47,7 +47,8 @@ public:
 
     void SetNativeSize();   // the rectangle takes the sprite's size in pixels at 100 pixels per unit
     Rect DrawRect() const;  // the part of the rectangle drawn in, after the aspect is kept (local space)
-    std::vector<UIVertex> BuildGeometry() const;  // triangles, three vertices each, in drawing order
+    std::vector<UIVertex> BuildGeometry() const;           // triangles, three vertices each, in drawing order
+    void BuildGeometry(std::vector<UIVertex>& out) const;  // the same appended to out (reused every frame)
 
 private:
     void AddQuad(std::vector<UIVertex>& out, Rect position, Rect uv, Color color) const;

@@ -4,10 +4,13 @@
 #include <engine/math/Math.h>
 #include <engine/ui/Graphic.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
 namespace engine {
+
+struct TextLayoutCache;  // the text as last laid out for drawing (TextRaster.h)
 
 // Where a label's text sits inside its rectangle.
 enum class TextAlignment { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
@@ -15,6 +18,9 @@ enum class TextAlignment { TopLeft, Top, TopRight, Left, Center, Right, BottomLe
 class Label : public Graphic {
 public:
     static constexpr float DEFAULT_FONT_SIZE = 14;  // points, when the authoring data gives none
+
+    Label();
+    ~Label() override;
 
     const std::string& GetText() const { return m_text; }         // what the label says
     void SetText(std::string text) { m_text = std::move(text); }  // shown from the next frame on
@@ -26,10 +32,12 @@ public:
     void SetAlignment(TextAlignment alignment) { m_alignment = alignment; }  // within its rectangle
 
 private:
+    friend class TextRaster;
     std::string m_text;
     std::string m_font;
     float m_fontSize = DEFAULT_FONT_SIZE;
     TextAlignment m_alignment = TextAlignment::Center;
+    mutable std::unique_ptr<TextLayoutCache> m_layout;  // made when it is first drawn
 };
 
 }  // namespace engine

@@ -14,10 +14,15 @@ void RawImage::SetNativeSize() {
 
 std::vector<UIVertex> RawImage::BuildGeometry() const {
     std::vector<UIVertex> out;
+    BuildGeometry(out);
+    return out;
+}
+
+void RawImage::BuildGeometry(std::vector<UIVertex>& out) const {
     const RectTransform* rect = GetRectTransform();
-    if (!rect) return out;
+    if (!rect) return;
     const Rect p = rect->GetRect();
-    if (!(p.width > 0) || !(p.height > 0)) return out;
+    if (!(p.width > 0) || !(p.height > 0)) return;
     const Color color = DrawColor();
     const Rect uv = m_uvRect;
     const UIVertex bl{p.Min(), uv.Min(), color};
@@ -25,7 +30,6 @@ std::vector<UIVertex> RawImage::BuildGeometry() const {
     const UIVertex tr{p.Max(), uv.Max(), color};
     const UIVertex br{{p.x + p.width, p.y}, {uv.x + uv.width, uv.y}, color};
     out.insert(out.end(), {bl, tl, tr, tr, br, bl});
-    return out;
 }
 
 }  // namespace engine

@@ -19,6 +19,7 @@ public:
 
     void SetNativeSize();  // the rectangle takes the texture's size in pixels (of the shown part)
     std::vector<UIVertex> BuildGeometry() const;  // two triangles over the rectangle; none when it is empty
+    void BuildGeometry(std::vector<UIVertex>& out) const;  // the same appended to out (reused every frame)
 
 private:
     TexturePtr m_texture;

@@ -6,17 +6,18 @@
 #include <engine/ui/Canvas.h>
 
 #include <cmath>
-#include <vector>
 
 namespace engine {
 
 namespace {
 
 Canvas* EnabledCanvasOn(const SceneObject& object) {
-    for (Canvas* canvas : object.GetComponents<Canvas>()) {
-        if (canvas->IsEnabled()) return canvas;
-    }
-    return nullptr;
+    Canvas* found = nullptr;
+    object.ForEachComponent<Canvas>([&found](Canvas* canvas) {
+        if (canvas->IsEnabled()) found = canvas;
+        return found == nullptr;
+    });
+    return found;
 }
 
 Canvas* RootCanvasOn(const SceneObject& object) {
@@ -104,20 +105,16 @@ std::array<Vector3, 4> RectTransform::WorldCorners() const {
 }
 
 void RectTransform::UpdateLayout() {
-    std::vector<RectTransform*> chain;
-    for (RectTransform* rect = this; rect;) {
-        chain.push_back(rect);
-        if (RootCanvasOn(rect->Object())) break;
-        const Transform* parent = rect->GetTransform().Parent();
-        if (!parent) break;
-        if (Canvas* canvas = RootCanvasOn(parent->Object());
-            canvas && !parent->Object().GetComponent<RectTransform>()) {
-            canvas->PlaceRoot();
-            break;
+    // The chain above first, from the canvas down; recursion rather than a list, as this runs every frame.
+    if (!RootCanvasOn(Object())) {
+        if (const Transform* parent = GetTransform().Parent()) {
+            if (RectTransform* above = parent->Object().GetComponent<RectTransform>())
+                above->UpdateLayout();
+            else if (Canvas* canvas = RootCanvasOn(parent->Object()))
+                canvas->PlaceRoot();
         }
-        rect = parent->Object().GetComponent<RectTransform>();
     }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->ApplyOwnLayout();
+    ApplyOwnLayout();
 }
 
 Canvas* RectTransform::GetCanvas() const {

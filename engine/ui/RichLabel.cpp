@@ -1,5 +1,7 @@
 #include "engine/ui/RichLabel.h"
 
+#include <engine/ui/TextRaster.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -143,6 +145,10 @@ private:
 };
 
 }  // namespace
+
+RichLabel::RichLabel() = default;
+
+RichLabel::~RichLabel() = default;
 
 void RichLabel::SetText(std::string text) { m_text = std::move(text); }
 

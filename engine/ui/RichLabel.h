@@ -12,6 +12,7 @@
 #include <engine/ui/Label.h>
 #include <engine/ui/Sprite.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,9 @@ struct TextRun {
 class RichLabel : public Graphic {
 public:
     static constexpr float DEFAULT_FONT_SIZE = 36;  // points, when the authoring data gives none
+
+    RichLabel();
+    ~RichLabel() override;
 
     const std::string& GetText() const { return m_text; }  // markup included
     void SetText(std::string text);                        // shown from the next frame on
@@ -57,6 +61,7 @@ public:
     static std::vector<TextRun> ParseMarkup(std::string_view markup, Color baseColor);
 
 private:
+    friend class TextRaster;
     std::string m_text;
     std::string m_fontAsset;
     float m_fontSize = DEFAULT_FONT_SIZE;
@@ -64,6 +69,7 @@ private:
     bool m_richText = true;
     std::vector<SpritePtr> m_sprites;
     static inline std::vector<SpritePtr> s_sharedSprites;
+    mutable std::unique_ptr<TextLayoutCache> m_layout;  // made when it is first drawn
 };
 
 }  // namespace engine

@@ -52,11 +52,14 @@ struct FontState {
     int currentSize = 0;
     int currentStyle = -1;
     std::map<int, SizeAtlas> atlases;
+    uint64_t generation = 1;  // goes up when laid-out quads go stale: an atlas grew, the font closed
+    uint64_t layouts = 0;     // layouts made
 
     ~FontState() { Close(); }
 
     void Close() {
         atlases.clear();
+        ++generation;
         if (font) {
             TTF_CloseFont(font);
             font = nullptr;
@@ -146,6 +149,7 @@ bool Reserve(SizeAtlas& atlas, int w, int h, RectInt& block) {
         texture.Reinitialize(texture.Width(), texture.Height() * 2, Color32{255, 255, 255, 0});
         texture.CopyPixelsFrom(old, RectInt{0, 0, old.Width(), old.Height()}, 0, 0);
         atlas.dirty = true;
+        ++State().generation;  // texture coordinates taken against the old height are off now
     }
     block = RectInt{atlas.shelfX, atlas.shelfY, w, h};
     atlas.shelfX += w + GLYPH_PADDING;
@@ -311,8 +315,8 @@ void MeasureLine(const std::vector<Item>& items, Line& line, const SizeAtlas& ba
 }
 
 // Greedy lines: a line ends at "\n", or before the item that would overflow, at the last place it may.
-std::vector<Line> BreakLines(const std::vector<Item>& items, float maxWidth, bool wrap) {
-    std::vector<Line> lines;
+void BreakLines(const std::vector<Item>& items, float maxWidth, bool wrap, std::vector<Line>& lines) {
+    lines.clear();
     const bool wraps = wrap && maxWidth > 0;
     size_t start = 0;
     size_t lastBreak = 0;  // the first item of the next line when breaking at the last opportunity; 0: none
@@ -344,7 +348,44 @@ std::vector<Line> BreakLines(const std::vector<Item>& items, float maxWidth, boo
         if (item.breakAfter) lastBreak = i + 1;
     }
     lines.push_back(Line{start, items.size()});
-    return lines;
+}
+
+// What a layout works in, kept from one layout to the next.
+struct LayoutScratch {
+    std::vector<Item> items;
+    std::vector<Line> lines;
+    std::vector<TextRun> runs;
+};
+
+LayoutScratch& Scratch() {
+    static LayoutScratch scratch;
+    return scratch;
+}
+
+// Whether the cache holds what the label's settings lay out now; the layout key is taken over when not.
+bool StillValid(TextLayoutCache& cache, const std::string& text, Color color, bool richText,
+                const std::vector<SpritePtr>& sprites, const TextLayoutSettings& settings) {
+    const uint64_t generation = State().generation;
+    if (cache.atlasGeneration == generation && cache.text == text && cache.color == color &&
+        cache.richText == richText && cache.sprites == sprites && cache.rect == settings.rect &&
+        cache.fontSize == settings.fontSize && cache.pixelsPerUnit == settings.pixelsPerUnit &&
+        cache.alignment == settings.alignment) {
+        return true;
+    }
+    cache.text.assign(text);
+    cache.color = color;
+    cache.richText = richText;
+    if (cache.sprites != sprites) cache.sprites = sprites;
+    cache.rect = settings.rect;
+    cache.fontSize = settings.fontSize;
+    cache.pixelsPerUnit = settings.pixelsPerUnit;
+    cache.alignment = settings.alignment;
+    return false;
+}
+
+const std::vector<TextQuad>& NothingToDraw() {
+    static const std::vector<TextQuad> none;
+    return none;
 }
 
 }  // namespace
@@ -382,10 +423,18 @@ std::vector<TextQuad> TextRaster::Layout(const std::vector<TextRun>& runs,
                                          const std::vector<SpritePtr>& sprites,
                                          const TextLayoutSettings& settings) {
     std::vector<TextQuad> quads;
-    if (!(settings.fontSize > 0) || !(settings.pixelsPerUnit > 0)) return quads;
+    Layout(quads, runs, sprites, settings);
+    return quads;
+}
+
+void TextRaster::Layout(std::vector<TextQuad>& quads, const std::vector<TextRun>& runs,
+                        const std::vector<SpritePtr>& sprites, const TextLayoutSettings& settings) {
+    quads.clear();
+    ++State().layouts;
+    if (!(settings.fontSize > 0) || !(settings.pixelsPerUnit > 0)) return;
     const int basePixels = PixelSize(settings.fontSize, settings.pixelsPerUnit);
     SizeAtlas* base = AtlasFor(basePixels);
-    if (!base) return quads;
+    if (!base) return;
     // Local units per atlas pixel at a pixel size, for a font size: text keeps its size when the raster
     // size was rounded or capped.
     const auto unitsPerPixel = [](float fontSize, int pixelSize) {
@@ -393,7 +442,8 @@ std::vector<TextQuad> TextRaster::Layout(const std::vector<TextRun>& runs,
     };
     const float basePpu = 1.0f / unitsPerPixel(settings.fontSize, basePixels);
 
-    std::vector<Item> items;
+    std::vector<Item>& items = Scratch().items;
+    items.clear();
     for (const TextRun& run : runs) {
         const float size = run.size > 0 ? run.size : settings.fontSize;
         const int pixels = PixelSize(size, settings.pixelsPerUnit);
@@ -453,7 +503,8 @@ std::vector<TextQuad> TextRaster::Layout(const std::vector<TextRun>& runs,
         }
     }
 
-    std::vector<Line> lines = BreakLines(items, settings.rect.width, settings.wrap);
+    std::vector<Line>& lines = Scratch().lines;
+    BreakLines(items, settings.rect.width, settings.wrap, lines);
     float total = 0;
     for (size_t k = 0; k < lines.size(); ++k) {
         MeasureLine(items, lines[k], *base, basePpu);
@@ -493,7 +544,6 @@ std::vector<TextQuad> TextRaster::Layout(const std::vector<TextRun>& runs,
         atlas.texture->Apply();
         atlas.dirty = false;
     }
-    return quads;
 }
 
 std::vector<TextQuad> TextRaster::LayoutLabel(const Label& label, float pixelsPerUnit) {
@@ -520,5 +570,45 @@ std::vector<TextQuad> TextRaster::LayoutLabel(const RichLabel& label, float pixe
     settings.pixelsPerUnit = pixelsPerUnit;
     return Layout(runs, label.Sprites(), settings);
 }
+
+const std::vector<TextQuad>& TextRaster::CachedLayout(const Label& label, float pixelsPerUnit) {
+    const RectTransform* rect = label.GetRectTransform();
+    if (!rect || label.GetText().empty()) return NothingToDraw();
+    if (!label.m_layout) label.m_layout = std::make_unique<TextLayoutCache>();
+    TextLayoutCache& cache = *label.m_layout;
+    TextLayoutSettings settings;
+    settings.rect = rect->GetRect();
+    settings.fontSize = label.GetFontSize();
+    settings.alignment = label.GetAlignment();
+    settings.pixelsPerUnit = pixelsPerUnit;
+    const Color color = label.GetColor();
+    if (StillValid(cache, label.GetText(), color, false, {}, settings)) return cache.quads;
+    std::vector<TextRun>& runs = Scratch().runs;
+    runs.resize(1);
+    runs[0].text.assign(label.GetText());  // into the kept string: no allocation once it is long enough
+    runs[0].color = color;
+    Layout(cache.quads, runs, {}, settings);
+    cache.atlasGeneration = State().generation;  // after the layout: it may have grown an atlas itself
+    return cache.quads;
+}
+
+const std::vector<TextQuad>& TextRaster::CachedLayout(const RichLabel& label, float pixelsPerUnit) {
+    const RectTransform* rect = label.GetRectTransform();
+    if (!rect) return NothingToDraw();
+    if (!label.m_layout) label.m_layout = std::make_unique<TextLayoutCache>();
+    TextLayoutCache& cache = *label.m_layout;
+    TextLayoutSettings settings;
+    settings.rect = rect->GetRect();
+    settings.fontSize = label.GetFontSize();
+    settings.alignment = label.GetAlignment();
+    settings.pixelsPerUnit = pixelsPerUnit;
+    if (StillValid(cache, label.GetText(), label.GetColor(), label.IsRichText(), label.Sprites(), settings))
+        return cache.quads;
+    Layout(cache.quads, label.Runs(), label.Sprites(), settings);
+    cache.atlasGeneration = State().generation;
+    return cache.quads;
+}
+
+uint64_t TextRaster::LayoutCount() { return State().layouts; }
 
 }  // namespace engine

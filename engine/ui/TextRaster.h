@@ -10,6 +10,7 @@
 #include <engine/ui/RichLabel.h>
 #include <engine/ui/Sprite.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,21 @@ struct TextQuad {
     Color color;           // the run's colour (inline sprites: white with the run's alpha)
     TexturePtr texture;    // a glyph atlas or an inline sprite's texture; null: a flat colour
     int spriteIndex = -1;  // the inline sprite drawn, or -1 for a glyph
+};
+
+// A label's text as last laid out for drawing and what it was laid out from. The label keeps it, so that a
+// frame that changes none of these lays nothing out and allocates nothing.
+struct TextLayoutCache {
+    std::vector<TextQuad> quads;  // colours without the canvas groups' alpha
+    std::string text;             // markup included
+    Color color;
+    Rect rect;
+    float fontSize = 0;
+    float pixelsPerUnit = 0;
+    TextAlignment alignment = TextAlignment::Center;
+    bool richText = false;
+    std::vector<SpritePtr> sprites;
+    uint64_t atlasGeneration = 0;  // the atlases' generation it was laid out in; 0: never laid out
 };
 
 // How a block of text is placed.
@@ -54,8 +70,18 @@ public:
     static std::vector<TextQuad> Layout(const std::vector<TextRun>& runs,
                                         const std::vector<SpritePtr>& sprites,
                                         const TextLayoutSettings& settings);
+    // The same into quads (emptied first); its storage and the layout's own are kept for the next one.
+    static void Layout(std::vector<TextQuad>& quads, const std::vector<TextRun>& runs,
+                       const std::vector<SpritePtr>& sprites, const TextLayoutSettings& settings);
     static std::vector<TextQuad> LayoutLabel(const Label& label, float pixelsPerUnit);      // text, DrawColor
     static std::vector<TextQuad> LayoutLabel(const RichLabel& label, float pixelsPerUnit);  // runs, sprites
+
+    // What a label draws, as LayoutLabel but with the canvas groups' alpha left out (the caller multiplies
+    // it in), laid out again only when the label's text, colour, size, alignment, rectangle or raster size
+    // changed, or a glyph atlas grew or the font changed since. Valid until the label's next layout.
+    static const std::vector<TextQuad>& CachedLayout(const Label& label, float pixelsPerUnit);
+    static const std::vector<TextQuad>& CachedLayout(const RichLabel& label, float pixelsPerUnit);
+    static uint64_t LayoutCount();  // layouts made since the program started (cached ones not counted)
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <engine/core/Transform.h>
 #include <engine/render/Camera.h>
 #include <engine/ui/Canvas.h>
+#include <engine/ui/CanvasGroup.h>
 #include <engine/ui/Label.h>
 #include <engine/ui/RawImage.h>
 #include <engine/ui/RichLabel.h>
@@ -12,12 +13,7 @@ namespace engine {
 
 namespace {
 
-// Vertices whose texture coordinates were taken against a texture of a given height: a glyph atlas that
-// grows later in the same build gets them rescaled.
-struct UvSpan {
-    size_t batch = 0, begin = 0, end = 0;
-    int height = 0;
-};
+using UvSpan = UiDrawList::UvSpan;
 
 class Builder {
 public:
@@ -38,7 +34,7 @@ public:
 
     // Atlases that grew after some of their glyphs were emitted: their v coordinates shrink with them.
     void FixUvs() {
-        for (const UvSpan& span : m_spans) {
+        for (const UvSpan& span : m_list.scratch.spans) {
             UiDrawBatch& batch = m_list.batches[span.batch];
             const int height = batch.texture->Height();
             if (height == span.height) continue;
@@ -52,22 +48,34 @@ private:
         m_toWorld = graphic.GetTransform().LocalToWorldMatrix();
         if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
             const SpritePtr& sprite = image->ActiveSprite();
-            Emit(sprite ? sprite->GetTexture() : nullptr, image->BuildGeometry(), false);
+            std::vector<UIVertex>& local = m_list.scratch.local;
+            local.clear();
+            image->BuildGeometry(local);
+            Emit(sprite ? sprite->GetTexture() : nullptr, local, false);
         } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
-            Emit(raw->GetTexture(), raw->BuildGeometry(), false);
+            std::vector<UIVertex>& local = m_list.scratch.local;
+            local.clear();
+            raw->BuildGeometry(local);
+            Emit(raw->GetTexture(), local, false);
         } else if (const auto* label = dynamic_cast<const Label*>(&graphic)) {
-            Text(TextRaster::LayoutLabel(*label, m_pixelsPerUnit));
+            Text(TextRaster::CachedLayout(*label, m_pixelsPerUnit),
+                 CanvasGroup::EffectiveAlpha(graphic.Object()));
         } else if (const auto* rich = dynamic_cast<const RichLabel*>(&graphic)) {
-            Text(TextRaster::LayoutLabel(*rich, m_pixelsPerUnit));
+            Text(TextRaster::CachedLayout(*rich, m_pixelsPerUnit),
+                 CanvasGroup::EffectiveAlpha(graphic.Object()));
         }
     }
 
-    void Text(const std::vector<TextQuad>& quads) {
-        std::vector<UIVertex> vertices;
+    // Laid-out text, its colours' alpha multiplied by groupAlpha.
+    void Text(const std::vector<TextQuad>& quads, float groupAlpha) {
+        std::vector<UIVertex>& vertices = m_list.scratch.local;
+        vertices.clear();
         TexturePtr pending;
         bool pendingGlyphs = false;
         for (const TextQuad& quad : quads) {
-            if (!(quad.color.a > 0)) continue;
+            Color color = quad.color;
+            color.a *= groupAlpha;
+            if (!(color.a > 0)) continue;
             if (!vertices.empty() && quad.texture != pending) {
                 Emit(pending, vertices, pendingGlyphs);
                 vertices.clear();
@@ -75,21 +83,21 @@ private:
             pending = quad.texture;
             pendingGlyphs = quad.spriteIndex < 0;
             const Rect p = quad.position, uv = quad.uv;
-            const UIVertex bl{{p.x, p.y}, {uv.x, uv.y}, quad.color};
-            const UIVertex tl{{p.x, p.y + p.height}, {uv.x, uv.y + uv.height}, quad.color};
-            const UIVertex tr{
-                {p.x + p.width, p.y + p.height}, {uv.x + uv.width, uv.y + uv.height}, quad.color};
-            const UIVertex br{{p.x + p.width, p.y}, {uv.x + uv.width, uv.y}, quad.color};
+            const UIVertex bl{{p.x, p.y}, {uv.x, uv.y}, color};
+            const UIVertex tl{{p.x, p.y + p.height}, {uv.x, uv.y + uv.height}, color};
+            const UIVertex tr{{p.x + p.width, p.y + p.height}, {uv.x + uv.width, uv.y + uv.height}, color};
+            const UIVertex br{{p.x + p.width, p.y}, {uv.x + uv.width, uv.y}, color};
             vertices.insert(vertices.end(), {bl, tl, tr, bl, tr, br});
         }
         if (!vertices.empty()) Emit(pending, vertices, pendingGlyphs);
     }
 
     // Moves local vertices to screen pixels and appends them to the open batch, or to a new one.
-    void Emit(const TexturePtr& texture, std::vector<UIVertex> vertices, bool mayGrow) {
-        std::vector<UIVertex> screen;
-        std::vector<float> depths;
-        screen.reserve(vertices.size());
+    void Emit(const TexturePtr& texture, const std::vector<UIVertex>& vertices, bool mayGrow) {
+        std::vector<UIVertex>& screen = m_list.scratch.screen;
+        std::vector<float>& depths = m_list.scratch.depths;
+        screen.clear();
+        depths.clear();
         for (size_t t = 0; t + 2 < vertices.size(); t += 3) {
             UIVertex corners[3];
             float depth[3] = {0, 0, 0};
@@ -114,14 +122,19 @@ private:
         if (screen.empty()) return;
         std::vector<UiDrawBatch>& batches = m_list.batches;
         if (batches.empty() || batches.back().texture != texture || batches.back().canvas != m_canvas) {
-            batches.push_back(UiDrawBatch{texture, {}, m_canvas, m_camera, {}});
+            UiDrawBatch& opened = m_list.AddBatch();
+            opened.texture = texture;
+            opened.canvas = m_canvas;
+            opened.camera = m_camera;
         }
         UiDrawBatch& batch = batches.back();
         const size_t begin = batch.vertices.size();
         batch.vertices.insert(batch.vertices.end(), screen.begin(), screen.end());
         batch.depths.insert(batch.depths.end(), depths.begin(), depths.end());
-        if (mayGrow && texture)
-            m_spans.push_back(UvSpan{batches.size() - 1, begin, batch.vertices.size(), texture->Height()});
+        if (mayGrow && texture) {
+            m_list.scratch.spans.push_back(
+                UvSpan{batches.size() - 1, begin, batch.vertices.size(), texture->Height()});
+        }
     }
 
     UiDrawList& m_list;
@@ -130,10 +143,30 @@ private:
     Matrix4 m_worldToClip{1};  // the camera canvas' camera, world to clip space
     float m_pixelsPerUnit = 1;
     Matrix4 m_toWorld{1};
-    std::vector<UvSpan> m_spans;
 };
 
 }  // namespace
+
+void UiDrawList::Clear() {
+    for (UiDrawBatch& batch : batches) {
+        batch.texture.reset();  // a texture no longer drawn is not held
+        batch.vertices.clear();
+        batch.depths.clear();
+        scratch.spare.push_back(std::move(batch));
+    }
+    batches.clear();
+    scratch.spans.clear();
+}
+
+UiDrawBatch& UiDrawList::AddBatch() {
+    if (scratch.spare.empty()) return batches.emplace_back();
+    batches.push_back(std::move(scratch.spare.back()));
+    scratch.spare.pop_back();
+    UiDrawBatch& batch = batches.back();
+    batch.canvas = nullptr;
+    batch.camera = nullptr;
+    return batch;
+}
 
 size_t UiDrawList::VertexCount() const {
     size_t count = 0;
@@ -145,7 +178,8 @@ void BuildUiDrawList(UiDrawList& list) {
     list.Clear();
     Canvas::ForceUpdateCanvases();
     Builder builder(list);
-    for (const Canvas* canvas : Canvas::SortedCanvases()) builder.AddCanvas(*canvas);
+    Canvas::SortedCanvases(list.scratch.canvases);
+    for (const Canvas* canvas : list.scratch.canvases) builder.AddCanvas(*canvas);
     builder.FixUvs();
 }
 

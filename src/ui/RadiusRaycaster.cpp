@@ -2,6 +2,7 @@
 
 #include <engine/core/Input.h>
 #include <engine/core/SceneObject.h>
+#include <engine/core/StableSort.h>
 #include <engine/core/Transform.h>
 #include <engine/physics/Physics.h>
 #include <engine/render/Camera.h>
@@ -267,10 +268,11 @@ void RadiusRaycaster::Raycast(engine::Canvas* canvas, engine::Camera* eventCamer
         if (!accepted || !g->Raycast(pointerPosition, eventCamera)) continue;
         s_SortedGraphics.push_back(g);
     }
-    std::stable_sort(s_SortedGraphics.begin(), s_SortedGraphics.end(),
-                     [&](engine::Graphic* a, engine::Graphic* b) {
-                         return CompareGraphics(a, b, eventCamera, pointerPosition, caster) < 0;
-                     });
+    // In place: the candidates under one finger are few, and std::stable_sort would allocate every frame.
+    engine::StableSortSmall(s_SortedGraphics.begin(), s_SortedGraphics.end(),
+                            [&](engine::Graphic* a, engine::Graphic* b) {
+                                return CompareGraphics(a, b, eventCamera, pointerPosition, caster) < 0;
+                            });
     if (!s_SortedGraphics.empty()) results.push_back(s_SortedGraphics.front());
 }
 
@@ -359,11 +361,11 @@ void RadiusRaycastHandler::Raycast(const engine::PointerEventData& eventData,
         }
     }
     if (!m_rayCasterResults.empty()) {
-        std::stable_sort(m_rayCasterResults.begin(), m_rayCasterResults.end(),
-                         [](const std::unique_ptr<RadiusRaycasterResult>& a,
-                            const std::unique_ptr<RadiusRaycasterResult>& b) {
-                             return RadiusRaycasterResult::Compare(*a, *b) < 0;
-                         });
+        engine::StableSortSmall(m_rayCasterResults.begin(), m_rayCasterResults.end(),
+                                [](const std::unique_ptr<RadiusRaycasterResult>& a,
+                                   const std::unique_ptr<RadiusRaycasterResult>& b) {
+                                    return RadiusRaycasterResult::Compare(*a, *b) < 0;
+                                });
         engine::RaycastResult best = m_rayCasterResults.front()->m_list.front();
         best.index = static_cast<int>(resultAppendList.size());
         resultAppendList.push_back(best);

@@ -20,6 +20,7 @@ public:
     explicit Recorder(std::string label = "") : m_label(std::move(label)) {}
     std::function<void(Recorder&)> onUpdate;
     std::function<void(Recorder&)> onAwake;
+    std::function<void(Recorder&)> onEnable;
     std::function<void(Recorder&)> onDestroy;
     int updates = 0;
 
@@ -28,7 +29,10 @@ protected:
         Log("Awake");
         if (onAwake) onAwake(*this);
     }
-    void OnEnable() override { Log("OnEnable"); }
+    void OnEnable() override {
+        Log("OnEnable");
+        if (onEnable) onEnable(*this);
+    }
     void Start() override { Log("Start"); }
     void Update() override {
         ++updates;
@@ -102,6 +106,27 @@ TEST_F(Lifecycle, DeactivatingAParentDisablesEveryDescendantAndReactivatingEnabl
     g_calls.clear();
     parent->SetActive(false);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"grandchild.OnDisable"}));
+}
+
+TEST_F(Lifecycle, AnEnableHookThatSwitchesAnotherTreeOnMidwayLeavesBothTreesWhollyEnabled) {
+    SceneObject* parent = CreateObject("parent");
+    SceneObject* other = CreateObject("other");
+    for (const char* name : {"a", "b", "c"})
+        CreateObject(name, &parent->GetTransform())->AddComponent<Recorder>();
+    for (const char* name : {"o1", "o2"})
+        CreateObject(name, &other->GetTransform())->AddComponent<Recorder>();
+    parent->GetTransform().GetChild(0)->Object().GetComponent<Recorder>()->onEnable = [other](Recorder&) {
+        other->SetActive(true);
+    };
+    parent->SetActive(false);
+    other->SetActive(false);
+    Frames(1);
+    g_calls.clear();
+
+    parent->SetActive(true);
+    const std::vector<std::string> expected = {"a.OnEnable", "o1.OnEnable", "o2.OnEnable", "b.OnEnable",
+                                               "c.OnEnable"};
+    EXPECT_EQ(g_calls, expected) << "the walk of the parent's children goes on after the nested one";
 }
 
 TEST_F(Lifecycle, DisablingAComponentStopsItsUpdatesButNotItsNeighbours) {

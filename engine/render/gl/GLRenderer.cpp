@@ -2,6 +2,7 @@
 
 #include <engine/core/Engine.h>
 #include <engine/core/Log.h>
+#include <engine/core/StableSort.h>
 #include <engine/core/Time.h>
 #include <engine/core/Transform.h>
 #include <engine/fx/ParticleSystem.h>
@@ -248,6 +249,7 @@ struct GLRenderer::Impl {
     std::vector<GpuVertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<Camera*> cameras;
+    std::vector<ParticleSystem*> particleSystems;
 
     GLuint interfaceProgram = 0;
     GLuint interfaceVao = 0, interfaceBuffer = 0, interfaceDepthBuffer = 0;
@@ -341,7 +343,7 @@ void GLRenderer::Impl::AddFlash(int width, int height) {
     flashLeft = std::max(flashLeft - Time::UnscaledDeltaTime(), 0.0f);
     Color color = flashColor;
     color.a *= left * left;  // full at its first frame, then quickly gone
-    UiDrawBatch& batch = interfaceList.batches.emplace_back();
+    UiDrawBatch& batch = interfaceList.AddBatch();
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     for (const Vector2 corner :
          {Vector2{0, 0}, Vector2{w, 0}, Vector2{w, h}, Vector2{0, 0}, Vector2{w, h}, Vector2{0, h}})
@@ -564,7 +566,8 @@ void GLRenderer::Impl::DrawParticles(const Camera& camera, RenderFrameStats& sta
     const Vector3 right = glm::normalize(Vector3(cameraToWorld[0]));
     const Vector3 up = glm::normalize(Vector3(cameraToWorld[1]));
     const Vector3 back = -glm::normalize(Vector3(cameraToWorld[2]));
-    for (ParticleSystem* system : Engine::Get().FindObjectsOfType<ParticleSystem>()) {
+    Engine::Get().FindObjectsOfType(particleSystems);
+    for (ParticleSystem* system : particleSystems) {
         if (!system->IsActiveAndEnabled() || !camera.SeesLayer(system->Object().Layer())) continue;
         for (const Particle& particle : system->Particles()) {
             const Vector3 centre = system->WorldPosition(particle);
@@ -676,11 +679,10 @@ void GLRenderer::Render() {
         }
     }
 
-    impl.cameras.clear();
-    for (Camera* camera : m_engine.FindObjectsOfType<Camera>())
-        if (camera->IsActiveAndEnabled()) impl.cameras.push_back(camera);
-    std::stable_sort(impl.cameras.begin(), impl.cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+    m_engine.FindObjectsOfType(impl.cameras);
+    std::erase_if(impl.cameras, [](const Camera* camera) { return !camera->IsActiveAndEnabled(); });
+    StableSortSmall(impl.cameras.begin(), impl.cameras.end(),
+                    [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
     const int screenW = Screen::Width(), screenH = Screen::Height();
     impl.PrepareInterface(screenW, screenH);
 
@@ -757,9 +759,10 @@ void GLRenderer::Render() {
         auto queue = [](const DrawItem* item) {
             return item->material ? item->material->RenderQueue() : Material::QUEUE_GEOMETRY;
         };
-        std::stable_sort(impl.opaque.begin(), impl.opaque.end(),
-                         [&](const DrawItem* a, const DrawItem* b) { return queue(a) < queue(b); });
-        std::stable_sort(impl.blended.begin(), impl.blended.end(), [&](const DrawItem* a, const DrawItem* b) {
+        // Sorted in place: std::stable_sort would take a buffer from the heap every frame.
+        StableSortSmall(impl.opaque.begin(), impl.opaque.end(),
+                        [&](const DrawItem* a, const DrawItem* b) { return queue(a) < queue(b); });
+        StableSortSmall(impl.blended.begin(), impl.blended.end(), [&](const DrawItem* a, const DrawItem* b) {
             if (queue(a) != queue(b)) return queue(a) < queue(b);
             if (a->renderer->SortingLayer() != b->renderer->SortingLayer())
                 return a->renderer->SortingLayer() < b->renderer->SortingLayer();

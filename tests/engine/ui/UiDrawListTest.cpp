@@ -7,6 +7,9 @@
 #include <engine/ui/UiDrawList.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 using engine::BuildUiDrawList;
@@ -212,3 +215,168 @@ TEST_F(UiDrawListTest, LabelGlyphsLandInsideTheLabelOnScreen) {
 }
 
 }  // namespace
+
+// ---- kept label layouts ---------------------------------------------------------------------------------
+
+namespace {
+
+// A change made to a label drawn before: whether the label must be laid out again for it.
+template <class T> struct LabelChange {
+    const char* what;
+    std::function<void(T&, engine::RectTransform&, engine::CanvasGroup&, engine::CanvasScaler&)> apply;
+    bool laysOutAgain;
+};
+
+class KeptLayoutTest : public UiDrawListTest {
+protected:
+    void SetUp() override {
+        if (!engine::TextRaster::IsAvailable())
+            GTEST_SKIP() << "no interface font at " << engine::TextRaster::FontPath();
+        engine::Canvas* canvas = MakeCanvas("Canvas");
+        scaler = canvas->Object().AddComponent<engine::CanvasScaler>();
+        panel = MakeRect("Panel", *canvas, {0, 0}, {500, 500});
+        group = panel->Object().AddComponent<engine::CanvasGroup>();
+    }
+
+    template <class T> T* MakeLabel(const std::string& text, float size = 20) {
+        auto* label = MakeRect("Label", *panel, {40, 60}, {200, 50})->Object().AddComponent<T>();
+        label->SetText(text);
+        label->SetFontSize(size);
+        return label;
+    }
+
+    // A label is drawn twice, changed and drawn again; it must be drawn exactly as a label made with the
+    // change from the start, and laid out again only when the change asks for it.
+    template <class T> void Check(const LabelChange<T>& change, const std::string& text) {
+        SCOPED_TRACE(change.what);
+        scaler->SetScaleFactor(2);
+        group->SetAlpha(1);
+        T* label = MakeLabel<T>(text);
+        BuildUiDrawList(list);
+        const std::vector<UIVertex> first = AllVertices(list);
+        ASSERT_FALSE(first.empty());
+        const uint64_t layouts = engine::TextRaster::LayoutCount();
+        BuildUiDrawList(list);
+        EXPECT_EQ(engine::TextRaster::LayoutCount(), layouts) << "an unchanged label keeps its layout";
+        change.apply(*label, *label->GetRectTransform(), *group, *scaler);
+        BuildUiDrawList(list);
+        EXPECT_EQ(engine::TextRaster::LayoutCount() - layouts, change.laysOutAgain ? 1u : 0u);
+        const std::vector<UIVertex> changed = AllVertices(list);
+        label->Object().SetActive(false);
+
+        T* fresh = MakeLabel<T>(text);
+        change.apply(*fresh, *fresh->GetRectTransform(), *group, *scaler);
+        BuildUiDrawList(list);
+        const std::vector<UIVertex> expected = AllVertices(list);
+        fresh->Object().SetActive(false);
+        ExpectSame(changed, expected);
+        if (std::string(change.what) != "nothing") {
+            EXPECT_FALSE(Same(changed, first)) << "the change shows";
+        }
+    }
+
+    static bool Same(const std::vector<UIVertex>& a, const std::vector<UIVertex>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (glm::distance(a[i].position, b[i].position) > 1e-3f ||
+                glm::distance(a[i].uv, b[i].uv) > 1e-5f || a[i].color != b[i].color) {
+                return false;
+            }
+        }
+        return true;
+    }
+    static void ExpectSame(const std::vector<UIVertex>& drawn, const std::vector<UIVertex>& expected) {
+        EXPECT_TRUE(Same(drawn, expected))
+            << "drawn as a label made that way: " << drawn.size() << " vertices against " << expected.size();
+    }
+
+    engine::CanvasScaler* scaler = nullptr;
+    engine::RectTransform* panel = nullptr;
+    engine::CanvasGroup* group = nullptr;
+};
+
+std::string Utf8(uint32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(KeptLayoutTest, ALabelIsLaidOutAgainOnlyWhenWhatItShowsChanges) {
+    using engine::Label;
+    const std::vector<LabelChange<Label>> changes = {
+        {"nothing", [](Label&, auto&, auto&, auto&) {}, false},
+        {"text", [](Label& l, auto&, auto&, auto&) { l.SetText("HELLO WORLD"); }, true},
+        {"font size", [](Label& l, auto&, auto&, auto&) { l.SetFontSize(26); }, true},
+        {"alignment", [](Label& l, auto&, auto&, auto&) { l.SetAlignment(engine::TextAlignment::TopLeft); },
+         true},
+        {"colour",
+         [](Label& l, auto&, auto&, auto&) {
+             l.SetColor({1, 0.5f, 0, 1});
+         },
+         true},
+        {"rectangle",
+         [](Label&, engine::RectTransform& r, auto&, auto&) {
+             r.SetSizeDelta({80, 80});
+         },
+         true},
+        {"canvas scale", [](Label&, auto&, auto&, engine::CanvasScaler& s) { s.SetScaleFactor(3); }, true},
+        {"position",
+         [](Label&, engine::RectTransform& r, auto&, auto&) {
+             r.SetAnchoredPosition({-30, 10});
+         },
+         false},
+        {"group alpha", [](Label&, auto&, engine::CanvasGroup& g, auto&) { g.SetAlpha(0.4f); }, false},
+    };
+    for (const auto& change : changes) Check(change, "HELLO THERE");
+}
+
+TEST_F(KeptLayoutTest, ARichLabelIsLaidOutAgainOnlyWhenWhatItShowsChanges) {
+    using engine::RichLabel;
+    const std::vector<LabelChange<RichLabel>> changes = {
+        {"nothing", [](RichLabel&, auto&, auto&, auto&) {}, false},
+        {"markup", [](RichLabel& l, auto&, auto&, auto&) { l.SetText("<color=#FF0000>HELLO</color> THERE"); },
+         true},
+        {"rich text off", [](RichLabel& l, auto&, auto&, auto&) { l.SetRichText(false); }, true},
+        {"colour",
+         [](RichLabel& l, auto&, auto&, auto&) {
+             l.SetColor({0, 0.5f, 1, 1});
+         },
+         true},
+        {"font size", [](RichLabel& l, auto&, auto&, auto&) { l.SetFontSize(26); }, true},
+        {"group alpha", [](RichLabel&, auto&, engine::CanvasGroup& g, auto&) { g.SetAlpha(0.4f); }, false},
+    };
+    for (const auto& change : changes) Check(change, "<b>HELLO</b> THERE");
+}
+
+TEST_F(KeptLayoutTest, ALabelKeptFromBeforeItsAtlasGrewIsDrawnFromTheGrownAtlas) {
+    scaler->SetScaleFactor(2);
+    constexpr float SIZE = 47;  // 94 pixels: a raster size no other test draws, so its atlas starts small
+    const int pixels = engine::TextRaster::PixelSize(SIZE, 2);
+    engine::Label* kept = MakeLabel<engine::Label>("AB", SIZE);
+    BuildUiDrawList(list);
+    const int heightBefore = engine::TextRaster::Atlas(pixels)->Height();
+    std::string many;
+    for (uint32_t cp = 0x4E00; cp < 0x4E00 + 160; ++cp) many += Utf8(cp);
+    engine::Label* filler = MakeLabel<engine::Label>(many, SIZE);
+    BuildUiDrawList(list);
+    ASSERT_GT(engine::TextRaster::Atlas(pixels)->Height(), heightBefore) << "the atlas grew";
+    filler->Object().SetActive(false);
+
+    BuildUiDrawList(list);
+    const std::vector<UIVertex> drawn = AllVertices(list);
+    kept->Object().SetActive(false);
+    MakeLabel<engine::Label>("AB", SIZE);
+    BuildUiDrawList(list);
+    ExpectSame(drawn, AllVertices(list));
+}
