@@ -13,6 +13,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 
@@ -50,6 +51,18 @@ struct GravitySetting {
 };
 GravitySetting g_gravity;
 
+// Row a, bit b: objects on layer a meet objects on layer b in the simulation. Kept symmetric.
+std::array<uint32_t, Layers::COUNT> g_layerCollisions = [] {
+    std::array<uint32_t, Layers::COUNT> all;
+    all.fill(0xFFFFFFFFu);
+    return all;
+}();
+
+bool LayersMeet(int a, int b) {
+    if (a < 0 || a >= Layers::COUNT || b < 0 || b >= Layers::COUNT) return true;
+    return (g_layerCollisions[static_cast<size_t>(a)] >> b) & 1u;
+}
+
 uint64_t CurrentGeneration() {
     const Engine* engine = Engine::Current();
     return engine ? engine->Generation() : 0;
@@ -83,6 +96,7 @@ struct PhysicsBody {
     Transform* transform = nullptr;
     Matrix4 syncedMatrix{0};  // the transform's matrix when the pose was last exchanged
     Vector3 syncedScale{1};
+    int layer = 0;  // the object's layer when the broadphase last paired this body
     bool inWorld = false;
 };
 
@@ -154,6 +168,25 @@ struct RawRayHit {
 
 }  // namespace
 
+namespace {
+
+// Pairs only bodies whose broadphase groups accept each other and whose objects' layers meet.
+struct LayerFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+        if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
+            !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask)) {
+            return false;
+        }
+        const auto* a = static_cast<const PhysicsBody*>(
+            static_cast<const btCollisionObject*>(proxy0->m_clientObject)->getUserPointer());
+        const auto* b = static_cast<const PhysicsBody*>(
+            static_cast<const btCollisionObject*>(proxy1->m_clientObject)->getUserPointer());
+        return !a || !b || LayersMeet(a->layer, b->layer);
+    }
+};
+
+}  // namespace
+
 // The one physics world of the running engine.
 class PhysicsWorld {
 public:
@@ -184,10 +217,12 @@ public:
     static void ForgetBody(Rigidbody& body);                   // the body is going away
 
     void Sync();
+    void Refilter(PhysicsBody& body);  // pairs the body anew after its layer or the layer table changed
     void Step(float step);
     void ReportContacts();
     float RayLength(const Ray& ray, float maxDistance) const;
 
+    LayerFilter m_layerFilter;  // outlives the broadphase that asks it
     btDefaultCollisionConfiguration m_config;
     btCollisionDispatcher m_dispatcher{&m_config};
     btDbvtBroadphase m_broadphase;
@@ -339,6 +374,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(&engine) {
     m_world.setGravity(ToBt(Physics::Gravity()));
+    m_world.getPairCache()->setOverlapFilterCallback(&m_layerFilter);
     gContactAddedCallback = CombineMaterials;
     m_hookId = engine.AddStageHook(FrameStage::FixedStep, [](float step) { Physics::Simulate(step); });
 }
@@ -375,6 +411,7 @@ void PhysicsWorld::Release() {
 
 void PhysicsWorld::AddToWorld(PhysicsBody& body, int group, int mask) {
     if (body.inWorld) return;
+    body.layer = body.transform ? body.transform->Object().Layer() : 0;
     m_world.addRigidBody(body.body.get(), group, mask);
     body.inWorld = true;
     m_bodies.push_back(&body);
@@ -681,6 +718,7 @@ const PhysicsMaterial& PhysicsWorld::MaterialOf(const Collider* collider) {
 void PhysicsWorld::Sync() {
     m_relinks.clear();
     for (PhysicsBody* b : m_bodies) {
+        if (b->transform->Object().Layer() != b->layer) Refilter(*b);
         const Matrix4& matrix = b->transform->LocalToWorldMatrix();
         if (matrix == b->syncedMatrix) continue;
         const Vector3 scale = b->transform->LossyScale();
@@ -707,6 +745,16 @@ void PhysicsWorld::Sync() {
         for (Collider* c : object->GetComponents<Collider>()) c->m_state->dirty = true;
         Relink(*object);
     }
+}
+
+void PhysicsWorld::Refilter(PhysicsBody& b) {
+    // Taken out and put back: the broadphase drops the body's pairs and looks for its overlaps again.
+    const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
+    const int group = proxy->m_collisionFilterGroup;
+    const int mask = proxy->m_collisionFilterMask;
+    b.layer = b.transform->Object().Layer();
+    m_world.removeRigidBody(b.body.get());
+    m_world.addRigidBody(b.body.get(), group, mask);
 }
 
 void PhysicsWorld::Step(float step) {
@@ -1126,6 +1174,31 @@ void Physics::Simulate(float step) {
 
 void Physics::SyncTransforms() {
     if (PhysicsWorld* w = g_world) w->Sync();
+}
+
+void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+    if (layerA < 0 || layerA >= Layers::COUNT || layerB < 0 || layerB >= Layers::COUNT) return;
+    if (GetIgnoreLayerCollision(layerA, layerB) == ignore) return;
+    const auto a = static_cast<size_t>(layerA);
+    const auto b = static_cast<size_t>(layerB);
+    if (ignore) {
+        g_layerCollisions[a] &= ~(1u << layerB);
+        g_layerCollisions[b] &= ~(1u << layerA);
+    } else {
+        g_layerCollisions[a] |= 1u << layerB;
+        g_layerCollisions[b] |= 1u << layerA;
+    }
+    if (g_world) {
+        for (PhysicsBody* body : g_world->m_bodies) g_world->Refilter(*body);
+    }
+}
+
+bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) { return !LayersMeet(layerA, layerB); }
+
+void Physics::ResetLayerCollisions() {
+    for (int a = 0; a < Layers::COUNT; ++a) {
+        for (int b = 0; b < Layers::COUNT; ++b) IgnoreLayerCollision(a, b, false);
+    }
 }
 
 bool Physics::HasWorld() { return g_world != nullptr; }

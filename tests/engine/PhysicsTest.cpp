@@ -489,6 +489,46 @@ TEST_F(PhysicsTest, ATriggerReportsABodyPassingThroughWithoutStoppingIt) {
     EXPECT_EQ(hit.collider, zone);
 }
 
+// Layers that ignore each other never touch in the simulation, while rays still see both; the table and an
+// object's layer may change while the bodies are in the world.
+TEST_F(PhysicsTest, LayersThatIgnoreEachOtherPassThroughButStayVisibleToRays) {
+    constexpr int SHELL = 10, PIECE = 11;
+    struct Restore {
+        ~Restore() { Physics::ResetLayerCollisions(); }
+    } restore;
+    Physics::IgnoreLayerCollision(SHELL, PIECE);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(PIECE, SHELL));  // both ways
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(SHELL, 0));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(SHELL, Layers::COUNT));  // out of range: they meet
+
+    BoxCollider* shell = Box("shell", {0, -0.5f, 0}, {20, 1, 20}, SHELL);
+    auto* shellCounter = shell->Object().AddComponent<ContactCounter>();
+    Rigidbody* through = Ball({-2, 1, 0}, 0.25f);
+    through->Object().SetLayer(PIECE);
+    Rigidbody* resting = Ball({2, 1, 0}, 0.25f);  // on the default layer: the shell holds it
+    engine.RunSeconds(1, testsupport::FRAME);
+    EXPECT_LT(through->Position().y, -1.0f);
+    EXPECT_NEAR(resting->Position().y, 0.25f, 0.03f);
+    EXPECT_EQ(shellCounter->collisionEnters, 1);
+    EXPECT_EQ(shellCounter->lastOther, resting->GetComponent<Collider>());
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({-2, 5, 0}, {0, -1, 0}), hit, 10));
+    EXPECT_EQ(hit.collider, shell);
+
+    // The resting ball moves to the ignored layer: it drops through from the next step, with an exit report.
+    resting->Object().SetLayer(PIECE);
+    engine.RunSeconds(1, testsupport::FRAME);
+    EXPECT_LT(resting->Position().y, -1.0f);
+    EXPECT_EQ(shellCounter->collisionExits, 1);
+
+    // The table changes back while both are in the world: a new ball on that layer is held again.
+    Physics::IgnoreLayerCollision(SHELL, PIECE, false);
+    Rigidbody* held = Ball({0, 1, 0}, 0.25f);
+    held->Object().SetLayer(PIECE);
+    engine.RunSeconds(1, testsupport::FRAME);
+    EXPECT_NEAR(held->Position().y, 0.25f, 0.03f);
+}
+
 TEST_F(PhysicsTest, RaycastAllAndOverlapSphereReportEachColliderOnce) {
     Box("a", {0, 0, 2}, {1, 1, 1});
     Box("b", {0, 0, 4}, {1, 1, 1});
