@@ -30,9 +30,7 @@ const std::vector<Graphic*>& Graphic::All() { return Registry(); }
 
 Canvas* Graphic::GetCanvas() const {
     for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
-        for (Canvas* canvas : t->Object().GetComponents<Canvas>()) {
-            if (canvas->IsEnabled()) return canvas;
-        }
+        if (Canvas* canvas = Canvas::EnabledOn(t->Object())) return canvas;
     }
     return nullptr;
 }

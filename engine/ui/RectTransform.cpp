@@ -12,15 +12,8 @@ namespace engine {
 
 namespace {
 
-Canvas* EnabledCanvasOn(const SceneObject& object) {
-    for (Canvas* canvas : object.GetComponents<Canvas>()) {
-        if (canvas->IsEnabled()) return canvas;
-    }
-    return nullptr;
-}
-
 Canvas* RootCanvasOn(const SceneObject& object) {
-    Canvas* canvas = EnabledCanvasOn(object);
+    Canvas* canvas = Canvas::EnabledOn(object);
     return canvas && canvas->IsRootCanvas() ? canvas : nullptr;
 }
 
@@ -122,7 +115,7 @@ void RectTransform::UpdateLayout() {
 
 Canvas* RectTransform::GetCanvas() const {
     for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
-        if (Canvas* canvas = EnabledCanvasOn(t->Object())) return canvas;
+        if (Canvas* canvas = Canvas::EnabledOn(t->Object())) return canvas;
     }
     return nullptr;
 }
