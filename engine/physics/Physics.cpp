@@ -170,6 +170,23 @@ struct RawRayHit {
 
 namespace {
 
+// Bullet's default pools hold 4,096 contact manifolds and as many pair algorithms (about 4.4 MB); a level has
+// a few dozen touching pairs at most, and a pool that runs dry takes more from the heap.
+constexpr int CONTACT_POOL_SIZE = 256;
+
+// The collision configuration, with its pools, is made once and kept for every later world. A world is
+// made and dropped with each level; a configuration of its own would free and take those pools again every
+// level, and the holes that leaves in the heap let the resident size creep up over a long session.
+btDefaultCollisionConfiguration& SharedCollisionConfiguration() {
+    static btDefaultCollisionConfiguration config = [] {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = CONTACT_POOL_SIZE;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = CONTACT_POOL_SIZE;
+        return info;
+    }();
+    return config;
+}
+
 // Pairs only bodies whose broadphase groups accept each other and whose objects' layers meet.
 struct LayerFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
@@ -223,7 +240,7 @@ public:
     float RayLength(const Ray& ray, float maxDistance) const;
 
     LayerFilter m_layerFilter;  // outlives the broadphase that asks it
-    btDefaultCollisionConfiguration m_config;
+    btDefaultCollisionConfiguration& m_config = SharedCollisionConfiguration();
     btCollisionDispatcher m_dispatcher{&m_config};
     btDbvtBroadphase m_broadphase;
     btSequentialImpulseConstraintSolver m_solver;
