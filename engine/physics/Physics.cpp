@@ -16,6 +16,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <memory>
 
 namespace engine {
 namespace {
@@ -101,6 +102,7 @@ struct PhysicsBody {
 };
 
 struct ColliderState {
+    std::shared_ptr<const btOptimizedBvh> bvh;  // triangle meshes: the tree over the triangles, shared
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::vector<float> vertices;  // triangle meshes: scaled local positions, three floats each
@@ -387,6 +389,43 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
+// ---- Triangle trees
+
+namespace {
+
+// The bounding-volume trees of the latest triangle meshes built, by their exact scaled triangles. Each level
+// builds its nose and glue shell anew from the same numbers; the tree over them is made once and shared.
+struct BvhEntry {
+    std::vector<float> vertices;
+    std::vector<int> indices;
+    std::shared_ptr<const btOptimizedBvh> bvh;
+};
+constexpr size_t BVH_CACHE_SIZE = 8;  // meshes remembered; the oldest goes first
+
+std::vector<BvhEntry>& BvhCache() {
+    static std::vector<BvhEntry> cache;  // most recently used last
+    return cache;
+}
+
+// The tree over the shape's triangles (its mesh interface holds vertices and indices), from the cache or
+// built now and remembered.
+std::shared_ptr<const btOptimizedBvh> TreeFor(const std::vector<float>& vertices, const std::vector<int>& indices,
+                                              btBvhTriangleMeshShape& shape) {
+    std::vector<BvhEntry>& cache = BvhCache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->vertices != vertices || it->indices != indices) continue;
+        std::rotate(it, it + 1, cache.end());
+        return cache.back().bvh;
+    }
+    const std::shared_ptr<btOptimizedBvh> bvh(new btOptimizedBvh());  // Bullet's aligned allocation
+    bvh->build(shape.getMeshInterface(), true, shape.getLocalAabbMin(), shape.getLocalAabbMax());
+    if (cache.size() == BVH_CACHE_SIZE) cache.erase(cache.begin());
+    cache.push_back({vertices, indices, bvh});
+    return bvh;
+}
+
+}  // namespace
+
 // ---- The world
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(&engine) {
@@ -464,6 +503,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rigidbody) {
 void PhysicsWorld::BuildShape(Collider& collider, bool hull) {
     ColliderState& s = *collider.m_state;
     s.shape.reset();
+    s.bvh.reset();
     s.meshInterface.reset();
     s.vertices.clear();
     s.indices.clear();
@@ -541,7 +581,10 @@ void PhysicsWorld::BuildShape(Collider& collider, bool hull) {
         part.m_vertexType = PHY_FLOAT;
         s.meshInterface = std::make_unique<btTriangleIndexVertexArray>();
         s.meshInterface->addIndexedMesh(part, PHY_INTEGER);
-        s.shape = std::make_unique<btBvhTriangleMeshShape>(s.meshInterface.get(), true);
+        auto triangles = std::make_unique<btBvhTriangleMeshShape>(s.meshInterface.get(), true, false);
+        s.bvh = TreeFor(s.vertices, s.indices, *triangles);
+        triangles->setOptimizedBvh(const_cast<btOptimizedBvh*>(s.bvh.get()));  // only read by collisions
+        s.shape = std::move(triangles);
         break;
     }
     }

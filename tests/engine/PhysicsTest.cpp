@@ -350,6 +350,50 @@ TEST_F(PhysicsTest, ARayOnAMeshColliderReportsTheTriangleAndItsBarycentricWeight
     EXPECT_FALSE(Physics::Raycast(Forward({2.5f, 0, -2}), miss, 10));  // beside the scaled quad
 }
 
+// Mesh colliders made anew from the same triangles (each level rebuilds its nose) and from other triangles,
+// or at another scale, or edited in place, each collide where their own triangles are.
+TEST_F(PhysicsTest, MeshCollidersOfEqualAndOfOtherTrianglesEachHitTheirOwnTriangles) {
+    struct Case {
+        const char* what;
+        float scale;   // of the object
+        float spread;  // of the quad's corners
+        float x;       // where a ray along +z hits, world
+    };
+    const Case cases[] = {{"a quad", 1, 1, 0.9f},       {"the same quad again", 1, 1, 0.9f},
+                          {"a wider quad", 1, 3, 2.9f}, {"the quad scaled", 2, 1, 1.9f},
+                          {"the same quad once more", 1, 1, 0.9f}};
+    float z = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshPtr mesh = MakeQuad();
+        for (Vector3& v : mesh->vertices) v *= c.spread;
+        mesh->RecalculateBounds();
+        SceneObject* object = CreateObject(c.what);
+        object->GetTransform().SetPosition({0, 0, z});
+        object->GetTransform().SetLocalScale(Vector3(c.scale));
+        object->AddComponent<MeshCollider>()->SetSharedMesh(mesh);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(Forward({c.x, 0, z - 0.5f}), hit, 1));
+        EXPECT_EQ(&hit.collider->Object(), object);
+        EXPECT_EQ(hit.triangleIndex, 0);
+        EXPECT_NEAR(hit.distance, 0.5f, 1e-3f);
+        EXPECT_FALSE(Physics::Raycast(Forward({c.x + 0.2f, 0, z - 0.5f}), hit, 1)) << "beside its edge";
+        z += 1;
+    }
+    // A mesh edited in place and set again collides with its new triangles.
+    SceneObject* edited = CreateObject("edited");
+    edited->GetTransform().SetPosition({0, 0, z});
+    const MeshPtr mesh = MakeQuad();
+    auto* collider = edited->AddComponent<MeshCollider>();
+    collider->SetSharedMesh(mesh);
+    for (Vector3& v : mesh->vertices) v *= 2;
+    mesh->RecalculateBounds();
+    collider->SetSharedMesh(mesh);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Forward({1.9f, 0, z - 0.5f}), hit, 1));
+    EXPECT_EQ(hit.collider, collider);
+}
+
 TEST_F(PhysicsTest, ATransformMovedByGameCodeMovesItsStaticColliderForTheNextRay) {
     BoxCollider* box = Box("target", {0, 0, 3}, {1, 1, 1});
     RaycastHit hit;
