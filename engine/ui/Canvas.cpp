@@ -33,8 +33,9 @@ void Visit(SceneObject& object, Canvas& scope, std::vector<Graphic*>& drawn) {
     if (!object.ActiveInHierarchy()) return;
     Canvas* own = Canvas::EnabledOn(object);
     if (own && own != &scope && own->SortsOnItsOwn()) return;  // numbered on its own pass
+    // Each element on its own: the walk reaches every element of the tree.
     if (RectTransform* rect = object.GetComponent<RectTransform>(); rect && !(own && own->IsRootCanvas())) {
-        rect->UpdateLayout();
+        rect->ApplyOwnLayout();
     }
     for (Graphic* graphic : object.GetComponents<Graphic>()) {
         if (!graphic->IsActiveAndEnabled() || graphic->IsDestroyPending()) continue;
