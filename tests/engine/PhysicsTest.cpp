@@ -536,8 +536,9 @@ TEST_F(PhysicsTest, ATriggerReportsABodyPassingThroughWithoutStoppingIt) {
 // Layers that ignore each other never touch in the simulation, while rays still see both; the table and an
 // object's layer may change while the bodies are in the world.
 TEST_F(PhysicsTest, LayersThatIgnoreEachOtherPassThroughButStayVisibleToRays) {
-    constexpr int SHELL = 10, PIECE = 11;
+    constexpr int SHELL = 20, PIECE = 21;
     struct Restore {
+        Restore() { Physics::ResetLayerCollisions(); }  // the table is process-wide, like the layer names
         ~Restore() { Physics::ResetLayerCollisions(); }
     } restore;
     Physics::IgnoreLayerCollision(SHELL, PIECE);
