@@ -40,8 +40,23 @@ VoiceId SilentAudioBackend::StartVoice(const std::shared_ptr<AudioClip>& clip, f
     voice.volume = volume;
     voice.pitch = pitch;
     voice.loop = loop;
-    m_voices.push_back(voice);
-    return voice.id;
+    ForgetOldStopped();
+    ++m_starts[voice.clip];
+    m_voices.push_back(std::move(voice));
+    return m_voices.back().id;
+}
+
+void SilentAudioBackend::ForgetOldStopped() {
+    if (m_voices.size() < 2 * KEPT_STOPPED) return;  // checked again only after as many new starts
+    size_t stopped = static_cast<size_t>(
+        std::count_if(m_voices.begin(), m_voices.end(), [](const SilentVoice& v) { return v.stopped; }));
+    if (stopped <= KEPT_STOPPED) return;
+    size_t forget = stopped - KEPT_STOPPED;
+    std::erase_if(m_voices, [&forget](const SilentVoice& v) {
+        if (!v.stopped || forget == 0) return false;
+        --forget;
+        return true;
+    });
 }
 
 SilentVoice* SilentAudioBackend::Lookup(VoiceId voice) {
@@ -90,8 +105,8 @@ std::vector<SilentVoice> SilentAudioBackend::Playing() const {
 }
 
 int SilentAudioBackend::StartCount(std::string_view clip) const {
-    return static_cast<int>(std::count_if(m_voices.begin(), m_voices.end(),
-                                          [clip](const SilentVoice& v) { return v.clip == clip; }));
+    const auto it = m_starts.find(clip);
+    return it == m_starts.end() ? 0 : it->second;
 }
 
 bool SilentAudioBackend::IsPlaying(std::string_view clip) const {
@@ -99,7 +114,10 @@ bool SilentAudioBackend::IsPlaying(std::string_view clip) const {
                        [clip](const SilentVoice& v) { return !v.stopped && v.clip == clip; });
 }
 
-void SilentAudioBackend::Clear() { m_voices.clear(); }
+void SilentAudioBackend::Clear() {
+    m_voices.clear();
+    m_starts.clear();
+}
 
 void Audio::Start(bool headless) {
     AudioState& state = State();

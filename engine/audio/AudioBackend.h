@@ -5,7 +5,9 @@
 
 #include <engine/audio/AudioClip.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,7 +47,9 @@ struct SilentVoice {
     bool stopped = false;   // ended or stopped; never heard again
 };
 
-// Plays nothing and records every voice, in start order.
+// Plays nothing and records the voices, in start order: every playing one and the latest stopped ones.
+// Older stopped voices are forgotten, so that a long headless session (the bot plays thousands of levels)
+// keeps a bounded record; the start counts per clip stay exact.
 class SilentAudioBackend final : public AudioBackend {
 public:
     VoiceId StartVoice(const std::shared_ptr<AudioClip>& clip, float volume, float pitch, bool loop) override;
@@ -56,10 +60,12 @@ public:
     void SetVoiceLoop(VoiceId voice, bool loop) override;
     void SetListener(bool paused, float volume) override;
 
-    const std::vector<SilentVoice>& Voices() const { return m_voices; }  // every voice ever started
-    const SilentVoice* Find(VoiceId voice) const;                        // nullptr when unknown
-    std::vector<SilentVoice> Playing() const;                            // started and not yet stopped
-    int StartCount(std::string_view clip) const;                         // voices started for that clip
+    static constexpr size_t KEPT_STOPPED = 256;  // stopped voices kept on record, at least
+
+    const std::vector<SilentVoice>& Voices() const { return m_voices; }  // the voices on record
+    const SilentVoice* Find(VoiceId voice) const;  // nullptr when unknown or forgotten
+    std::vector<SilentVoice> Playing() const;      // started and not yet stopped
+    int StartCount(std::string_view clip) const;   // voices ever started for that clip
     bool IsPlaying(std::string_view clip) const;                         // a voice of that clip not stopped
     bool ListenerPaused() const { return m_listenerPaused; }             // as last told
     float ListenerVolume() const { return m_listenerVolume; }            // as last told
@@ -67,8 +73,10 @@ public:
 
 private:
     SilentVoice* Lookup(VoiceId voice);
+    void ForgetOldStopped();  // drops the oldest stopped voices once the record has grown long
 
     std::vector<SilentVoice> m_voices;
+    std::map<std::string, int, std::less<>> m_starts;  // voices started per clip
     VoiceId m_nextId = 1;
     bool m_listenerPaused = false;
     float m_listenerVolume = 1;

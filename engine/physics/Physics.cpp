@@ -13,8 +13,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <memory>
 
 namespace engine {
 namespace {
@@ -50,6 +52,18 @@ struct GravitySetting {
 };
 GravitySetting g_gravity;
 
+// Row a, bit b: objects on layer a meet objects on layer b in the simulation. Kept symmetric.
+std::array<uint32_t, Layers::COUNT> g_layerCollisions = [] {
+    std::array<uint32_t, Layers::COUNT> all;
+    all.fill(0xFFFFFFFFu);
+    return all;
+}();
+
+bool LayersMeet(int a, int b) {
+    if (a < 0 || a >= Layers::COUNT || b < 0 || b >= Layers::COUNT) return true;
+    return (g_layerCollisions[static_cast<size_t>(a)] >> b) & 1u;
+}
+
 uint64_t CurrentGeneration() {
     const Engine* engine = Engine::Current();
     return engine ? engine->Generation() : 0;
@@ -83,10 +97,12 @@ struct PhysicsBody {
     Transform* transform = nullptr;
     Matrix4 syncedMatrix{0};  // the transform's matrix when the pose was last exchanged
     Vector3 syncedScale{1};
+    int layer = 0;  // the object's layer when the broadphase last paired this body
     bool inWorld = false;
 };
 
 struct ColliderState {
+    std::shared_ptr<const btOptimizedBvh> bvh;  // triangle meshes: the tree over the triangles, shared
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::vector<float> vertices;  // triangle meshes: scaled local positions, three floats each
@@ -154,6 +170,42 @@ struct RawRayHit {
 
 }  // namespace
 
+namespace {
+
+// Bullet's default pools hold 4,096 contact manifolds and as many pair algorithms (about 4.4 MB); a level has
+// a few dozen touching pairs at most, and a pool that runs dry takes more from the heap.
+constexpr int CONTACT_POOL_SIZE = 256;
+
+// The collision configuration, with its pools, is made once and kept for every later world. A world is
+// made and dropped with each level; a configuration of its own would free and take those pools again every
+// level, and the holes that leaves in the heap let the resident size creep up over a long session.
+btDefaultCollisionConfiguration& SharedCollisionConfiguration() {
+    static btDefaultCollisionConfiguration config = [] {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = CONTACT_POOL_SIZE;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = CONTACT_POOL_SIZE;
+        return info;
+    }();
+    return config;
+}
+
+// Pairs only bodies whose broadphase groups accept each other and whose objects' layers meet.
+struct LayerFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+        if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
+            !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask)) {
+            return false;
+        }
+        const auto* a = static_cast<const PhysicsBody*>(
+            static_cast<const btCollisionObject*>(proxy0->m_clientObject)->getUserPointer());
+        const auto* b = static_cast<const PhysicsBody*>(
+            static_cast<const btCollisionObject*>(proxy1->m_clientObject)->getUserPointer());
+        return !a || !b || LayersMeet(a->layer, b->layer);
+    }
+};
+
+}  // namespace
+
 // The one physics world of the running engine.
 class PhysicsWorld {
 public:
@@ -184,11 +236,13 @@ public:
     static void ForgetBody(Rigidbody& body);                   // the body is going away
 
     void Sync();
+    void Refilter(PhysicsBody& body);  // pairs the body anew after its layer or the layer table changed
     void Step(float step);
     void ReportContacts();
     float RayLength(const Ray& ray, float maxDistance) const;
 
-    btDefaultCollisionConfiguration m_config;
+    LayerFilter m_layerFilter;  // outlives the broadphase that asks it
+    btDefaultCollisionConfiguration& m_config = SharedCollisionConfiguration();
     btCollisionDispatcher m_dispatcher{&m_config};
     btDbvtBroadphase m_broadphase;
     btSequentialImpulseConstraintSolver m_solver;
@@ -335,10 +389,48 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
+// ---- Triangle trees
+
+namespace {
+
+// The bounding-volume trees of the latest triangle meshes built, by their exact scaled triangles. Each level
+// builds its nose and glue shell anew from the same numbers; the tree over them is made once and shared.
+struct BvhEntry {
+    std::vector<float> vertices;
+    std::vector<int> indices;
+    std::shared_ptr<const btOptimizedBvh> bvh;
+};
+constexpr size_t BVH_CACHE_SIZE = 8;  // meshes remembered; the oldest goes first
+
+std::vector<BvhEntry>& BvhCache() {
+    static std::vector<BvhEntry> cache;  // most recently used last
+    return cache;
+}
+
+// The tree over the shape's triangles (its mesh interface holds vertices and indices), from the cache or
+// built now and remembered.
+std::shared_ptr<const btOptimizedBvh> TreeFor(const std::vector<float>& vertices, const std::vector<int>& indices,
+                                              btBvhTriangleMeshShape& shape) {
+    std::vector<BvhEntry>& cache = BvhCache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->vertices != vertices || it->indices != indices) continue;
+        std::rotate(it, it + 1, cache.end());
+        return cache.back().bvh;
+    }
+    const std::shared_ptr<btOptimizedBvh> bvh(new btOptimizedBvh());  // Bullet's aligned allocation
+    bvh->build(shape.getMeshInterface(), true, shape.getLocalAabbMin(), shape.getLocalAabbMax());
+    if (cache.size() == BVH_CACHE_SIZE) cache.erase(cache.begin());
+    cache.push_back({vertices, indices, bvh});
+    return bvh;
+}
+
+}  // namespace
+
 // ---- The world
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(&engine) {
     m_world.setGravity(ToBt(Physics::Gravity()));
+    m_world.getPairCache()->setOverlapFilterCallback(&m_layerFilter);
     gContactAddedCallback = CombineMaterials;
     m_hookId = engine.AddStageHook(FrameStage::FixedStep, [](float step) { Physics::Simulate(step); });
 }
@@ -375,6 +467,7 @@ void PhysicsWorld::Release() {
 
 void PhysicsWorld::AddToWorld(PhysicsBody& body, int group, int mask) {
     if (body.inWorld) return;
+    body.layer = body.transform ? body.transform->Object().Layer() : 0;
     m_world.addRigidBody(body.body.get(), group, mask);
     body.inWorld = true;
     m_bodies.push_back(&body);
@@ -410,6 +503,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rigidbody) {
 void PhysicsWorld::BuildShape(Collider& collider, bool hull) {
     ColliderState& s = *collider.m_state;
     s.shape.reset();
+    s.bvh.reset();
     s.meshInterface.reset();
     s.vertices.clear();
     s.indices.clear();
@@ -487,7 +581,10 @@ void PhysicsWorld::BuildShape(Collider& collider, bool hull) {
         part.m_vertexType = PHY_FLOAT;
         s.meshInterface = std::make_unique<btTriangleIndexVertexArray>();
         s.meshInterface->addIndexedMesh(part, PHY_INTEGER);
-        s.shape = std::make_unique<btBvhTriangleMeshShape>(s.meshInterface.get(), true);
+        auto triangles = std::make_unique<btBvhTriangleMeshShape>(s.meshInterface.get(), true, false);
+        s.bvh = TreeFor(s.vertices, s.indices, *triangles);
+        triangles->setOptimizedBvh(const_cast<btOptimizedBvh*>(s.bvh.get()));  // only read by collisions
+        s.shape = std::move(triangles);
         break;
     }
     }
@@ -681,6 +778,7 @@ const PhysicsMaterial& PhysicsWorld::MaterialOf(const Collider* collider) {
 void PhysicsWorld::Sync() {
     m_relinks.clear();
     for (PhysicsBody* b : m_bodies) {
+        if (b->transform->Object().Layer() != b->layer) Refilter(*b);
         const Matrix4& matrix = b->transform->LocalToWorldMatrix();
         if (matrix == b->syncedMatrix) continue;
         const Vector3 scale = b->transform->LossyScale();
@@ -707,6 +805,16 @@ void PhysicsWorld::Sync() {
         for (Collider* c : object->GetComponents<Collider>()) c->m_state->dirty = true;
         Relink(*object);
     }
+}
+
+void PhysicsWorld::Refilter(PhysicsBody& b) {
+    // Taken out and put back: the broadphase drops the body's pairs and looks for its overlaps again.
+    const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
+    const int group = proxy->m_collisionFilterGroup;
+    const int mask = proxy->m_collisionFilterMask;
+    b.layer = b.transform->Object().Layer();
+    m_world.removeRigidBody(b.body.get());
+    m_world.addRigidBody(b.body.get(), group, mask);
 }
 
 void PhysicsWorld::Step(float step) {
@@ -1126,6 +1234,31 @@ void Physics::Simulate(float step) {
 
 void Physics::SyncTransforms() {
     if (PhysicsWorld* w = g_world) w->Sync();
+}
+
+void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+    if (layerA < 0 || layerA >= Layers::COUNT || layerB < 0 || layerB >= Layers::COUNT) return;
+    if (GetIgnoreLayerCollision(layerA, layerB) == ignore) return;
+    const auto a = static_cast<size_t>(layerA);
+    const auto b = static_cast<size_t>(layerB);
+    if (ignore) {
+        g_layerCollisions[a] &= ~(1u << layerB);
+        g_layerCollisions[b] &= ~(1u << layerA);
+    } else {
+        g_layerCollisions[a] |= 1u << layerB;
+        g_layerCollisions[b] |= 1u << layerA;
+    }
+    if (g_world) {
+        for (PhysicsBody* body : g_world->m_bodies) g_world->Refilter(*body);
+    }
+}
+
+bool Physics::GetIgnoreLayerCollision(int layerA, int layerB) { return !LayersMeet(layerA, layerB); }
+
+void Physics::ResetLayerCollisions() {
+    for (int a = 0; a < Layers::COUNT; ++a) {
+        for (int b = 0; b < Layers::COUNT; ++b) IgnoreLayerCollision(a, b, false);
+    }
 }
 
 bool Physics::HasWorld() { return g_world != nullptr; }

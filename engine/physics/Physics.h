@@ -74,6 +74,14 @@ public:
                              QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
     static bool AreTouching(const Collider& a, const Collider& b);  // in contact after the last step
 
+    // Which layers' colliders meet in the simulation: by default every layer meets every layer. Objects on
+    // two layers that ignore each other are never tested for contact (no push, no contact or trigger
+    // report); queries still see both. Applies to the running world at once, and to objects that change
+    // layer from the next step. Out-of-range layers are skipped. Process-wide, like the layer names.
+    static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    static bool GetIgnoreLayerCollision(int layerA, int layerB);  // false for out-of-range layers
+    static void ResetLayerCollisions();  // every layer meets every layer again, for tests
+
     static void Simulate(float step);  // one step now; the engine calls it at the fixed rate
     static void SyncTransforms();      // pushes moved transforms to the world; queries do it themselves
     static bool HasWorld();            // a world exists for the running engine

@@ -19,18 +19,9 @@ std::vector<Canvas*>& AllCanvases() {
     return canvases;
 }
 
-Canvas* EnabledCanvasOn(const SceneObject& object) {
-    Canvas* found = nullptr;
-    object.ForEachComponent<Canvas>([&found](Canvas* canvas) {
-        if (canvas->IsEnabled()) found = canvas;
-        return found == nullptr;
-    });
-    return found;
-}
-
 Canvas* CanvasAbove(const Canvas& canvas) {
     for (const Transform* t = canvas.GetTransform().Parent(); t; t = t->Parent()) {
-        if (Canvas* found = EnabledCanvasOn(t->Object())) return found;
+        if (Canvas* found = Canvas::EnabledOn(t->Object())) return found;
     }
     return nullptr;
 }
@@ -41,10 +32,11 @@ bool NearlyEqual(Vector3 a, Vector3 b) { return glm::all(glm::lessThan(glm::abs(
 // hierarchy order into the canvas that sorts them.
 void Visit(SceneObject& object, Canvas& scope, std::vector<Graphic*>& drawn) {
     if (!object.ActiveInHierarchy()) return;
-    Canvas* own = EnabledCanvasOn(object);
+    Canvas* own = Canvas::EnabledOn(object);
     if (own && own != &scope && own->SortsOnItsOwn()) return;  // numbered on its own pass
+    // Each element on its own: the walk reaches every element of the tree.
     if (RectTransform* rect = object.GetComponent<RectTransform>(); rect && !(own && own->IsRootCanvas())) {
-        rect->UpdateLayout();
+        rect->ApplyOwnLayout();
     }
     object.ForEachComponent<Graphic>([&drawn](Graphic* graphic) {
         if (graphic->IsActiveAndEnabled() && !graphic->IsDestroyPending()) drawn.push_back(graphic);
@@ -54,6 +46,20 @@ void Visit(SceneObject& object, Canvas& scope, std::vector<Graphic*>& drawn) {
 }
 
 }  // namespace
+
+Canvas* Canvas::EnabledOn(const SceneObject& object) {
+    // Canvases are few (every one is made by AddComponent, so it has its object): an object that none of
+    // them sits on needs no cast of its components.
+    const auto& all = AllCanvases();
+    if (std::none_of(all.begin(), all.end(), [&](const Canvas* c) { return &c->Object() == &object; }))
+        return nullptr;
+    Canvas* found = nullptr;
+    object.ForEachComponent<Canvas>([&found](Canvas* canvas) {
+        if (canvas->IsEnabled()) found = canvas;
+        return found == nullptr;
+    });
+    return found;
+}
 
 Canvas::Canvas() { AllCanvases().push_back(this); }
 

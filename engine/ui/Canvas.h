@@ -17,6 +17,7 @@ namespace engine {
 
 class Camera;
 class Graphic;
+class SceneObject;
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };  // how a root canvas is placed
 
@@ -55,6 +56,9 @@ public:
     // event system runs it every frame before hit tests; call it after building an interface to read
     // depths without running a frame.
     static void ForceUpdateCanvases();
+    // The first enabled canvas among the object's components, or null. Cheap for the many objects that
+    // carry no canvas: the layout asks it for every element and every parent it walks through.
+    static Canvas* EnabledOn(const SceneObject& object);
     static std::vector<Canvas*> SortedCanvases();  // canvases that sort on their own, in drawing order
     static void SortedCanvases(std::vector<Canvas*>& sorted);  // the same into sorted, its storage kept
 

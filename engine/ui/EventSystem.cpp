@@ -2,7 +2,6 @@
 
 #include <engine/core/Engine.h>
 #include <engine/core/Input.h>
-#include <engine/core/StableSort.h>
 #include <engine/core/Time.h>
 #include <engine/render/Camera.h>
 #include <engine/ui/Canvas.h>
@@ -34,6 +33,8 @@ template <class H, class Call> void Execute(SceneObject* object, Call call) {
         if (H* handler = dynamic_cast<H*>(component)) call(*handler);
     }
 }
+
+constexpr size_t SMALL_SORT = 32;  // hits sorted in place up to this many
 
 Ref<SceneObject> RefTo(SceneObject* object) { return object ? object->SelfRef() : Ref<SceneObject>(); }
 
@@ -116,19 +117,32 @@ bool EventSystem::IsBetter(const RaycastResult& a, const RaycastResult& b) {
 void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& results) {
     results.clear();
     Canvas::ForceUpdateCanvases();
-    // A raycaster may switch others off: a copy is walked, kept for the next frame (a nested call gets its
-    // own).
-    static std::vector<BaseRaycaster*> kept;
-    std::vector<BaseRaycaster*> raycasters = std::move(kept);
+    // A copy, since a raycaster may switch others off; kept between frames so that asking costs no
+    // allocation. A nested call (a raycaster asking again) gets a list of its own.
+    std::vector<BaseRaycaster*> nested;
+    std::vector<BaseRaycaster*>& raycasters = m_asking ? nested : m_raycasterScratch;
     raycasters.assign(Raycasters().begin(), Raycasters().end());
+    const bool outer = !m_asking;
+    m_asking = true;
     for (BaseRaycaster* raycaster : raycasters) {
         const auto& live = Raycasters();
         if (std::find(live.begin(), live.end(), raycaster) == live.end()) continue;
         if (!raycaster->IsActiveAndEnabled() || raycaster->IsDestroyPending()) continue;
         raycaster->Raycast(eventData, results);
     }
-    kept = std::move(raycasters);
-    StableSortSmall(results.begin(), results.end(), IsBetter);  // the hits under one pointer: a few
+    if (outer) m_asking = false;
+    // Stable: the hits of raycasters that tie keep their order. An insertion sort needs no buffer, and
+    // the pointer is over a handful of elements at most.
+    if (results.size() > SMALL_SORT) {
+        std::stable_sort(results.begin(), results.end(), IsBetter);
+        return;
+    }
+    for (size_t i = 1; i < results.size(); ++i) {
+        RaycastResult moving = results[i];
+        size_t j = i;
+        for (; j > 0 && IsBetter(moving, results[j - 1]); --j) results[j] = results[j - 1];
+        results[j] = moving;
+    }
 }
 
 bool EventSystem::IsPointerOverInterface() {
@@ -137,11 +151,10 @@ bool EventSystem::IsPointerOverInterface() {
     if (frame == m_hoverFrame && position == m_hoverPosition) return m_hoverAnswer;
     PointerEventData probe;
     probe.position = position;
-    std::vector<RaycastResult> results;
-    RaycastAll(probe, results);
+    RaycastAll(probe, m_hoverResults);
     m_hoverFrame = frame;
     m_hoverPosition = position;
-    m_hoverAnswer = !results.empty();
+    m_hoverAnswer = !m_hoverResults.empty();
     return m_hoverAnswer;
 }
 

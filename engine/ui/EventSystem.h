@@ -133,6 +133,9 @@ private:
     PointerEventData m_pointer;
     Ref<SceneObject> m_selected;
     std::vector<RaycastResult> m_results;
+    std::vector<RaycastResult> m_hoverResults;        // the pointer-over probe's hits, reused
+    std::vector<BaseRaycaster*> m_raycasterScratch;  // the raycasters asked this time, reused
+    bool m_asking = false;                            // RaycastAll is asking the raycasters
     int m_hookId = 0;
     int64_t m_hoverFrame = -1;  // frame and place of the cached pointer-over answer
     Vector2 m_hoverPosition{0};

@@ -29,14 +29,10 @@ Graphic::~Graphic() {
 const std::vector<Graphic*>& Graphic::All() { return Registry(); }
 
 Canvas* Graphic::GetCanvas() const {
-    Canvas* found = nullptr;
-    for (const Transform* t = &GetTransform(); t && !found; t = t->Parent()) {
-        t->Object().ForEachComponent<Canvas>([&found](Canvas* canvas) {
-            if (canvas->IsEnabled()) found = canvas;
-            return found == nullptr;
-        });
+    for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
+        if (Canvas* canvas = Canvas::EnabledOn(t->Object())) return canvas;
     }
-    return found;
+    return nullptr;
 }
 
 RectTransform* Graphic::GetRectTransform() const { return GetComponent<RectTransform>(); }

@@ -11,17 +11,8 @@ namespace engine {
 
 namespace {
 
-Canvas* EnabledCanvasOn(const SceneObject& object) {
-    Canvas* found = nullptr;
-    object.ForEachComponent<Canvas>([&found](Canvas* canvas) {
-        if (canvas->IsEnabled()) found = canvas;
-        return found == nullptr;
-    });
-    return found;
-}
-
 Canvas* RootCanvasOn(const SceneObject& object) {
-    Canvas* canvas = EnabledCanvasOn(object);
+    Canvas* canvas = Canvas::EnabledOn(object);
     return canvas && canvas->IsRootCanvas() ? canvas : nullptr;
 }
 
@@ -119,7 +110,7 @@ void RectTransform::UpdateLayout() {
 
 Canvas* RectTransform::GetCanvas() const {
     for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
-        if (Canvas* canvas = EnabledCanvasOn(t->Object())) return canvas;
+        if (Canvas* canvas = Canvas::EnabledOn(t->Object())) return canvas;
     }
     return nullptr;
 }

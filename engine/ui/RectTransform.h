@@ -41,6 +41,9 @@ public:
     // World corners: bottom-left, top-left, top-right, bottom-right.
     std::array<Vector3, 4> WorldCorners() const;
     void UpdateLayout();  // writes the local positions of this element's chain from the canvas down
+    // Writes only this element's local position. It follows from the sizes above it, never from their
+    // places, so a pass over every element of a canvas (the canvas' own layout) needs nothing more.
+    void ApplyOwnLayout();
 
     Canvas* GetCanvas() const;  // the nearest enabled canvas at or above this object, or null
 
@@ -61,7 +64,6 @@ protected:
 
 private:
     void ApplyLayoutDown();  // this element and every element below it
-    void ApplyOwnLayout();   // only the local position of this one
 
     Vector2 m_anchorMin{0.5f};
     Vector2 m_anchorMax{0.5f};

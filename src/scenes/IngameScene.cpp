@@ -47,6 +47,7 @@
 #include <engine/fx/ParticleSystem.h>
 #include <engine/physics/Collider.h>
 #include <engine/physics/LayerMask.h>
+#include <engine/physics/Physics.h>
 #include <engine/physics/Rigidbody.h>
 #include <engine/render/Animator.h>
 #include <engine/render/Camera.h>
@@ -329,6 +330,9 @@ std::vector<std::function<void()>> IngameScenePreparations() {
 void BuildIngameScene(engine::Scene&, LevelEvents& events) {
     engine::Layers::SetName(NOSE_LAYER, NOSE_LAYER_NAME);
     engine::Layers::SetName(FACE_LAYER, FACE_LAYER_NAME);
+    engine::Layers::SetName(PAINT_LAYER, PAINT_LAYER_NAME);
+    for (int layer = 0; layer < engine::Layers::COUNT; ++layer)
+        engine::Physics::IgnoreLayerCollision(PAINT_LAYER, layer);
 
     // Camera rig and its anchors.
     engine::SceneObject* rig = Make("Main Camera");

@@ -164,6 +164,7 @@ StripsRig BuildStripsTask(engine::Transform* head, engine::Transform* nose) {
     const engine::MeshPtr cap = pm::Cap(NOSE_RADIUS + PAINT_LIFT, PAINT_CAP_ANGLE, CAP_RINGS, CAP_SEGMENTS);
     auto glue = std::make_shared<engine::RenderTexture>("StripGlue", PAINT_TEXTURE_SIZE, PAINT_TEXTURE_SIZE);
     engine::SceneObject* paintObj = Make("PaintSurface", nose);
+    paintObj->SetLayer(PAINT_LAYER);
     engine::MaterialPtr paintLook = pm::FlatMaterial("StripGlue", Color(1, 1, 1, 1));
     paintLook->SetMainTexture(glue);
     task->m_paintMeshRenderer = AddShape(*paintObj, cap, paintLook);

@@ -314,6 +314,36 @@ TEST_F(AudioTest, ASilentClipIsStillTrackedAndALoopOfItPlaysUntilStopped) {
     EXPECT_TRUE(loop->IsPlaying());
 }
 
+// The headless game plays on the silent backend for thousands of levels: what it keeps on record must stay
+// bounded, while the voices still playing, the latest stopped ones and the start counts stay right.
+TEST(SilentBackendRecord, ALongSessionKeepsPlayingVoicesAndTheLatestStoppedOnesOnly) {
+    engine::SilentAudioBackend backend;
+    const auto hum = MakeClip("hum", 1);
+    const auto tick = MakeClip("tick", 0.1f);
+    const engine::VoiceId loop = backend.StartVoice(hum, 1, 1, true);  // never stopped
+    constexpr int TICKS = 20000;
+    engine::VoiceId last = 0;
+    for (int i = 0; i < TICKS; ++i) {
+        last = backend.StartVoice(tick, 0.5f, 1, false);
+        backend.StopVoice(last);
+    }
+    EXPECT_LE(backend.Voices().size(), 2 * engine::SilentAudioBackend::KEPT_STOPPED + 1);
+    EXPECT_EQ(backend.StartCount("tick"), TICKS);
+    EXPECT_EQ(backend.StartCount("hum"), 1);
+    ASSERT_NE(backend.Find(loop), nullptr);
+    EXPECT_FALSE(backend.Find(loop)->stopped);
+    EXPECT_TRUE(backend.IsPlaying("hum"));
+    ASSERT_NE(backend.Find(last), nullptr);
+    EXPECT_TRUE(backend.Find(last)->stopped);
+    EXPECT_EQ(backend.Playing().size(), 1u);
+    for (size_t i = 1; i < backend.Voices().size(); ++i)
+        EXPECT_LT(backend.Voices()[i - 1].id, backend.Voices()[i].id) << "still in start order";
+    backend.SetVoiceVolume(loop, 0.25f);
+    EXPECT_EQ(backend.Find(loop)->volume, 0.25f);
+    backend.Clear();
+    EXPECT_EQ(backend.StartCount("tick"), 0);
+}
+
 TEST(AudioClipDecode, ReadsEveryPcmAndFloatLayoutIntoSixteenBitSamples) {
     struct Case {
         const char* name;

@@ -350,6 +350,50 @@ TEST_F(PhysicsTest, ARayOnAMeshColliderReportsTheTriangleAndItsBarycentricWeight
     EXPECT_FALSE(Physics::Raycast(Forward({2.5f, 0, -2}), miss, 10));  // beside the scaled quad
 }
 
+// Mesh colliders made anew from the same triangles (each level rebuilds its nose) and from other triangles,
+// or at another scale, or edited in place, each collide where their own triangles are.
+TEST_F(PhysicsTest, MeshCollidersOfEqualAndOfOtherTrianglesEachHitTheirOwnTriangles) {
+    struct Case {
+        const char* what;
+        float scale;   // of the object
+        float spread;  // of the quad's corners
+        float x;       // where a ray along +z hits, world
+    };
+    const Case cases[] = {{"a quad", 1, 1, 0.9f},       {"the same quad again", 1, 1, 0.9f},
+                          {"a wider quad", 1, 3, 2.9f}, {"the quad scaled", 2, 1, 1.9f},
+                          {"the same quad once more", 1, 1, 0.9f}};
+    float z = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshPtr mesh = MakeQuad();
+        for (Vector3& v : mesh->vertices) v *= c.spread;
+        mesh->RecalculateBounds();
+        SceneObject* object = CreateObject(c.what);
+        object->GetTransform().SetPosition({0, 0, z});
+        object->GetTransform().SetLocalScale(Vector3(c.scale));
+        object->AddComponent<MeshCollider>()->SetSharedMesh(mesh);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(Forward({c.x, 0, z - 0.5f}), hit, 1));
+        EXPECT_EQ(&hit.collider->Object(), object);
+        EXPECT_EQ(hit.triangleIndex, 0);
+        EXPECT_NEAR(hit.distance, 0.5f, 1e-3f);
+        EXPECT_FALSE(Physics::Raycast(Forward({c.x + 0.2f, 0, z - 0.5f}), hit, 1)) << "beside its edge";
+        z += 1;
+    }
+    // A mesh edited in place and set again collides with its new triangles.
+    SceneObject* edited = CreateObject("edited");
+    edited->GetTransform().SetPosition({0, 0, z});
+    const MeshPtr mesh = MakeQuad();
+    auto* collider = edited->AddComponent<MeshCollider>();
+    collider->SetSharedMesh(mesh);
+    for (Vector3& v : mesh->vertices) v *= 2;
+    mesh->RecalculateBounds();
+    collider->SetSharedMesh(mesh);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Forward({1.9f, 0, z - 0.5f}), hit, 1));
+    EXPECT_EQ(hit.collider, collider);
+}
+
 TEST_F(PhysicsTest, ATransformMovedByGameCodeMovesItsStaticColliderForTheNextRay) {
     BoxCollider* box = Box("target", {0, 0, 3}, {1, 1, 1});
     RaycastHit hit;
@@ -487,6 +531,47 @@ TEST_F(PhysicsTest, ATriggerReportsABodyPassingThroughWithoutStoppingIt) {
     ASSERT_TRUE(Physics::Raycast(Ray({0, 5, 0}, {0, -1, 0}), hit, 5.2f, LayerMask::All(),
                                  QueryTriggerInteraction::Collide));
     EXPECT_EQ(hit.collider, zone);
+}
+
+// Layers that ignore each other never touch in the simulation, while rays still see both; the table and an
+// object's layer may change while the bodies are in the world.
+TEST_F(PhysicsTest, LayersThatIgnoreEachOtherPassThroughButStayVisibleToRays) {
+    constexpr int SHELL = 20, PIECE = 21;
+    struct Restore {
+        Restore() { Physics::ResetLayerCollisions(); }  // the table is process-wide, like the layer names
+        ~Restore() { Physics::ResetLayerCollisions(); }
+    } restore;
+    Physics::IgnoreLayerCollision(SHELL, PIECE);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(PIECE, SHELL));  // both ways
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(SHELL, 0));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(SHELL, Layers::COUNT));  // out of range: they meet
+
+    BoxCollider* shell = Box("shell", {0, -0.5f, 0}, {20, 1, 20}, SHELL);
+    auto* shellCounter = shell->Object().AddComponent<ContactCounter>();
+    Rigidbody* through = Ball({-2, 1, 0}, 0.25f);
+    through->Object().SetLayer(PIECE);
+    Rigidbody* resting = Ball({2, 1, 0}, 0.25f);  // on the default layer: the shell holds it
+    engine.RunSeconds(1, testsupport::FRAME);
+    EXPECT_LT(through->Position().y, -1.0f);
+    EXPECT_NEAR(resting->Position().y, 0.25f, 0.03f);
+    EXPECT_EQ(shellCounter->collisionEnters, 1);
+    EXPECT_EQ(shellCounter->lastOther, resting->GetComponent<Collider>());
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({-2, 5, 0}, {0, -1, 0}), hit, 10));
+    EXPECT_EQ(hit.collider, shell);
+
+    // The resting ball moves to the ignored layer: it drops through from the next step, with an exit report.
+    resting->Object().SetLayer(PIECE);
+    engine.RunSeconds(1, testsupport::FRAME);
+    EXPECT_LT(resting->Position().y, -1.0f);
+    EXPECT_EQ(shellCounter->collisionExits, 1);
+
+    // The table changes back while both are in the world: a new ball on that layer is held again.
+    Physics::IgnoreLayerCollision(SHELL, PIECE, false);
+    Rigidbody* held = Ball({0, 1, 0}, 0.25f);
+    held->Object().SetLayer(PIECE);
+    engine.RunSeconds(1, testsupport::FRAME);
+    EXPECT_NEAR(held->Position().y, 0.25f, 0.03f);
 }
 
 TEST_F(PhysicsTest, RaycastAllAndOverlapSphereReportEachColliderOnce) {

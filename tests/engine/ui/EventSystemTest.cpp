@@ -310,3 +310,30 @@ TEST_F(Stacking, DepthIsHierarchyOrderAndSkipsWhatIsNotDrawn) {
     EXPECT_EQ(nested->Graphics().size(), 1u);
     EXPECT_GT(nested->RenderOrder(), canvas->RenderOrder());
 }
+
+TEST_F(Stacking, AnElementBelongsToTheFirstEnabledCanvasOnTheWayUp) {
+    Canvas* outer = MakeCanvas("Outer");
+    engine::RectTransform* panel = MakeRect("Panel", *outer, {0, 0}, {100, 100});
+    engine::Image* image = MakeImage("Image", *panel, {0, 0}, {10, 10});
+    EXPECT_EQ(image->GetCanvas(), outer);
+    EXPECT_EQ(Canvas::EnabledOn(image->Object()), nullptr);
+
+    Canvas* inner = panel->Object().AddComponent<Canvas>();
+    Canvas* second = panel->Object().AddComponent<Canvas>();
+    EXPECT_EQ(image->GetCanvas(), inner) << "of two on one object, the first";
+    EXPECT_EQ(image->GetRectTransform()->GetCanvas(), inner);
+    EXPECT_FALSE(inner->IsRootCanvas());
+    inner->SetEnabled(false);
+    EXPECT_EQ(Canvas::EnabledOn(panel->Object()), second);
+    second->SetEnabled(false);
+    EXPECT_EQ(image->GetCanvas(), outer) << "disabled canvases are passed over";
+    inner->SetEnabled(true);
+    engine::Destroy(inner);
+    Frames(1);
+    EXPECT_EQ(image->GetCanvas(), outer) << "a destroyed canvas is gone";
+    second->SetEnabled(true);
+    EXPECT_EQ(image->GetCanvas(), second);
+    Canvas::ForceUpdateCanvases();
+    ASSERT_EQ(outer->Graphics().size(), 1u) << "the nested canvas draws with its parent";
+    EXPECT_EQ(outer->Graphics().front(), image);
+}
