@@ -18,7 +18,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -158,6 +161,8 @@ struct GpuVertex {
 struct DrawItem {
     const Renderer* renderer = nullptr;
     const Mesh* mesh = nullptr;
+    const void* buffersKey = nullptr;  // whose GPU buffers hold the mesh: the mesh, or a skinned renderer
+    uint64_t indexVersion = 0;         // the version of the mesh the triangles come from
     const Material* material = nullptr;
     Matrix4 model{1};
     Vector3 centre{0};
@@ -166,6 +171,44 @@ struct DrawItem {
     bool unlit = false;  // the material's shader is an unlit one: colour and texture only, fog still applies
     float distance = 0;  // along the camera's forward, filled per camera
 };
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Fills out with the shader's vertices for mesh; absent normals, uv or colours take their defaults.
+void PackVertices(const Mesh& mesh, std::vector<GpuVertex>& out) {
+    const size_t count = mesh.vertices.size();
+    const bool hasNormals = mesh.normals.size() == count;
+    const bool hasUv = mesh.uv.size() == count;
+    const bool hasColors = mesh.colors.size() == count;
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        GpuVertex& v = out[i];
+        const Vector3& p = mesh.vertices[i];
+        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+        const Vector3 n = hasNormals ? mesh.normals[i] : Vector3{0, 0, -1};
+        v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
+        const Vector2 uv = hasUv ? mesh.uv[i] : Vector2{0};
+        v.uv[0] = uv.x, v.uv[1] = uv.y;
+        const Color c = hasColors ? mesh.colors[i] : Color::White();
+        v.color[0] = c.r, v.color[1] = c.g, v.color[2] = c.b, v.color[3] = c.a;
+    }
+}
+
+// Points the bound vertex array's attributes at the bound array buffer of GpuVertex.
+void SetVertexLayout() {
+    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+    const auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, color)));
+}
 
 GLuint CompileShader(GLenum type, const char* source, std::string& error) {
     const GLuint shader = glCreateShader(type);
@@ -228,6 +271,29 @@ struct GLRenderer::Impl {
         bool hasAlpha = false;  // some pixel is not fully opaque: the surface is blended
     };
 
+    // One mesh's vertices and triangles kept on the GPU between frames. A mesh that changes (skinned, bent)
+    // is written into a slot the rasteriser has finished with, so its upload neither waits for the
+    // rasteriser nor makes new storage once both slots have grown.
+    struct MeshBuffers {
+        static constexpr int SLOTS = 2;
+        std::array<GLuint, SLOTS> vao{}, vertexBuffer{};
+        std::array<GLsizeiptr, SLOTS> vertexBytes{};  // the storage each slot's buffer holds
+        std::array<int64_t, SLOTS> drawnIn{-1, -1};   // the frame that last drew from each slot
+        int slot = 0;                                 // the slot that holds the mesh as it is now
+        GLuint indexBuffer = 0;
+        GLsizeiptr indexBytes = 0;
+        int64_t indexDrawnIn = -1;
+        uint64_t vertexVersion = 0, indexVersion = 0;  // of the mesh data uploaded
+        size_t vertexCount = 0, indexCount = 0;
+        int64_t lastUsed = 0;  // the frame that last drew the mesh
+    };
+    // A frame's place in the command stream: once it has signalled, the rasteriser is done with the frame.
+    struct FrameFence {
+        GLsync sync = nullptr;
+        int64_t frame = -1;
+    };
+    static constexpr int64_t UNUSED_MESH_FRAMES = 120;  // buffers of a mesh not drawn for so long are let go
+
     GLuint program = 0;
     GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
     GLuint whiteTexture = 0;
@@ -240,6 +306,13 @@ struct GLRenderer::Impl {
     bool errorLogged = false;
 
     std::unordered_map<const Texture*, TextureEntry> textures;
+    std::unordered_map<const void*, MeshBuffers> meshBuffers;  // by DrawItem::buffersKey
+    std::array<FrameFence, MAX_FRAMES_IN_FLIGHT> fences{};
+    int64_t frame = 0;           // frames begun
+    int64_t finishedFrame = -1;  // the rasteriser is done with this frame and every one before
+    bool classic = false;        // see SetClassicPath
+    int textureUploads = 0;      // this frame's, for the stats
+    double textureUploadSeconds = 0;
     std::vector<Renderer*> visible;
     std::vector<DrawItem> items;
     std::vector<const DrawItem*> opaque, blended;
@@ -267,6 +340,12 @@ struct GLRenderer::Impl {
     void DrawInterface(const Camera* camera, int width, int height, RenderFrameStats& stats);
     void Free();
     TextureEntry* TextureFor(const TexturePtr& texture);  // uploaded when new or changed; null: none
+    void WaitForRasteriser(RenderFrameStats& stats);      // until at most one frame more is queued
+    void EndFrame();                                      // the frame's fence, then the next frame
+    void ReleaseUnusedMeshes();
+    // The mesh's buffers, uploaded first where the mesh is new to them or changed since; binds its vertex
+    // array.
+    const MeshBuffers& BuffersFor(const DrawItem& item, RenderFrameStats& stats);
     void DrawMesh(const DrawItem& item, RenderFrameStats& stats);
     void DrawParticles(const Camera& camera, RenderFrameStats& stats);
     void Upload();
@@ -287,16 +366,7 @@ bool GLRenderer::Impl::Build(std::string& error) {
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
-    const auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, color)));
+    SetVertexLayout();
     glBindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -435,6 +505,16 @@ void GLRenderer::Impl::DrawInterface(const Camera* camera, int width, int height
 void GLRenderer::Impl::Free() {
     for (auto& [key, entry] : textures) glDeleteTextures(1, &entry.id);
     textures.clear();
+    for (FrameFence& fence : fences) {
+        if (fence.sync) glDeleteSync(fence.sync);
+        fence = {};
+    }
+    for (auto& [key, buffers] : meshBuffers) {
+        glDeleteVertexArrays(MeshBuffers::SLOTS, buffers.vao.data());
+        glDeleteBuffers(MeshBuffers::SLOTS, buffers.vertexBuffer.data());
+        glDeleteBuffers(1, &buffers.indexBuffer);
+    }
+    meshBuffers.clear();
     interfaceList.Clear();
     if (interfaceBuffer) glDeleteBuffers(1, &interfaceBuffer);
     if (interfaceDepthBuffer) glDeleteBuffers(1, &interfaceDepthBuffer);
@@ -456,6 +536,7 @@ GLRenderer::Impl::TextureEntry* GLRenderer::Impl::TextureFor(const TexturePtr& t
     // A texture freed and another made at the same address must not inherit the old upload.
     const bool sameOwner = !entry.owner.expired() && entry.owner.lock() == texture;
     if (entry.id && sameOwner && entry.version == texture->Version()) return &entry;
+    const auto start = std::chrono::steady_clock::now();
     if (!entry.id) glGenTextures(1, &entry.id);
     entry.owner = texture;
     entry.version = texture->Version();
@@ -477,6 +558,8 @@ GLRenderer::Impl::TextureEntry* GLRenderer::Impl::TextureFor(const TexturePtr& t
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    ++textureUploads;
+    textureUploadSeconds += SecondsSince(start);
     return &entry;
 }
 
@@ -489,26 +572,135 @@ void GLRenderer::Impl::Upload() {
                  indices.data(), GL_STREAM_DRAW);
 }
 
+void GLRenderer::Impl::WaitForRasteriser(RenderFrameStats& stats) {
+    constexpr GLuint64 PATIENCE_NS = 2'000'000'000;  // a fence that takes longer is given up on
+    const auto start = std::chrono::steady_clock::now();
+    for (FrameFence& fence : fences) {
+        if (!fence.sync) continue;
+        // The frame that many back must be done before this one is queued; a later one is only looked at.
+        const bool mustFinish = fence.frame <= frame - MAX_FRAMES_IN_FLIGHT;
+        const GLenum result = glClientWaitSync(fence.sync, GL_SYNC_FLUSH_COMMANDS_BIT, mustFinish ? PATIENCE_NS : 0);
+        const bool done = result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
+        if (!done && !mustFinish) continue;
+        if (done) {
+            finishedFrame = std::max(finishedFrame, fence.frame);
+        } else if (!errorLogged) {
+            errorLogged = true;
+            Log::Error(TAG, "the rasteriser did not finish a frame in time; frames are no longer held back");
+        }
+        glDeleteSync(fence.sync);
+        fence = {};
+    }
+    stats.paceWaitSeconds = SecondsSince(start);
+}
+
+void GLRenderer::Impl::EndFrame() {
+    if (!classic) {
+        FrameFence& fence = fences[static_cast<size_t>(frame % MAX_FRAMES_IN_FLIGHT)];
+        if (fence.sync) glDeleteSync(fence.sync);
+        fence = {glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), frame};
+    }
+    ++frame;
+}
+
+void GLRenderer::Impl::ReleaseUnusedMeshes() {
+    for (auto it = meshBuffers.begin(); it != meshBuffers.end();) {
+        MeshBuffers& buffers = it->second;
+        if (buffers.lastUsed >= frame - UNUSED_MESH_FRAMES) {
+            ++it;
+            continue;
+        }
+        // GL keeps the storage until the frames still queued have read it.
+        glDeleteVertexArrays(MeshBuffers::SLOTS, buffers.vao.data());
+        glDeleteBuffers(MeshBuffers::SLOTS, buffers.vertexBuffer.data());
+        glDeleteBuffers(1, &buffers.indexBuffer);
+        it = meshBuffers.erase(it);
+    }
+}
+
+const GLRenderer::Impl::MeshBuffers& GLRenderer::Impl::BuffersFor(const DrawItem& item, RenderFrameStats& stats) {
+    const Mesh& mesh = *item.mesh;
+    MeshBuffers& b = meshBuffers[item.buffersKey];
+    b.lastUsed = frame;
+    bool uploaded = false;
+    // The counts are compared too: a mesh changed without being marked must never be drawn with indices
+    // past its uploaded vertices.
+    if (!b.vertexBuffer[static_cast<size_t>(b.slot)] || b.vertexVersion != mesh.Version() ||
+        b.vertexCount != mesh.vertices.size()) {
+        // The slot the rasteriser may still read from is left alone: the other one takes the new vertices.
+        auto slot = static_cast<size_t>(b.slot);
+        if (b.vertexBuffer[slot] && b.drawnIn[slot] > finishedFrame) slot = (slot + 1) % MeshBuffers::SLOTS;
+        if (!b.vertexBuffer[slot]) {
+            glGenVertexArrays(1, &b.vao[slot]);
+            glGenBuffers(1, &b.vertexBuffer[slot]);
+            glBindVertexArray(b.vao[slot]);
+            glBindBuffer(GL_ARRAY_BUFFER, b.vertexBuffer[slot]);
+            SetVertexLayout();
+            if (b.indexBuffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indexBuffer);
+        }
+        PackVertices(mesh, vertices);
+        const auto bytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex));
+        glBindBuffer(GL_ARRAY_BUFFER, b.vertexBuffer[slot]);
+        if (bytes <= b.vertexBytes[slot] && b.drawnIn[slot] <= finishedFrame) {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
+        } else {
+            glBufferData(GL_ARRAY_BUFFER, bytes, vertices.data(), b.vertexVersion ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+            b.vertexBytes[slot] = bytes;
+        }
+        b.slot = static_cast<int>(slot);
+        b.vertexVersion = mesh.Version();
+        b.vertexCount = mesh.vertices.size();
+        stats.meshUploadBytes += bytes;
+        uploaded = true;
+    }
+    const auto slot = static_cast<size_t>(b.slot);
+    glBindVertexArray(b.vao[slot]);
+    if (!b.indexBuffer || b.indexVersion != item.indexVersion || b.indexCount != mesh.triangles.size()) {
+        if (!b.indexBuffer) {
+            glGenBuffers(1, &b.indexBuffer);
+            // Every slot's vertex array reads the same triangles.
+            for (size_t other = 0; other < MeshBuffers::SLOTS; ++other) {
+                if (!b.vao[other]) continue;
+                glBindVertexArray(b.vao[other]);
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indexBuffer);
+            }
+            glBindVertexArray(b.vao[slot]);
+        }
+        const auto bytes = static_cast<GLsizeiptr>(mesh.triangles.size() * sizeof(uint32_t));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indexBuffer);
+        if (bytes <= b.indexBytes && b.indexDrawnIn <= finishedFrame) {
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, mesh.triangles.data());
+        } else {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, mesh.triangles.data(), GL_STATIC_DRAW);
+            b.indexBytes = bytes;
+        }
+        b.indexVersion = item.indexVersion;
+        b.indexCount = mesh.triangles.size();
+        stats.meshUploadBytes += bytes;
+        uploaded = true;
+    }
+    if (uploaded) ++stats.meshUploads;
+    b.drawnIn[slot] = frame;
+    b.indexDrawnIn = frame;
+    return b;
+}
+
 void GLRenderer::Impl::DrawMesh(const DrawItem& item, RenderFrameStats& stats) {
     const Mesh& mesh = *item.mesh;
     const size_t count = mesh.vertices.size();
     const bool hasNormals = mesh.normals.size() == count;
     const bool hasUv = mesh.uv.size() == count;
-    const bool hasColors = mesh.colors.size() == count;
-    vertices.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        GpuVertex& v = vertices[i];
-        const Vector3& p = mesh.vertices[i];
-        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
-        const Vector3 n = hasNormals ? mesh.normals[i] : Vector3{0, 0, -1};
-        v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
-        const Vector2 uv = hasUv ? mesh.uv[i] : Vector2{0};
-        v.uv[0] = uv.x, v.uv[1] = uv.y;
-        const Color c = hasColors ? mesh.colors[i] : Color::White();
-        v.color[0] = c.r, v.color[1] = c.g, v.color[2] = c.b, v.color[3] = c.a;
+    if (classic) {
+        PackVertices(mesh, vertices);
+        indices.assign(mesh.triangles.begin(), mesh.triangles.end());
+        glBindVertexArray(vao);
+        Upload();
+        ++stats.meshUploads;
+        stats.meshUploadBytes += static_cast<int64_t>(vertices.size() * sizeof(GpuVertex) +
+                                                      indices.size() * sizeof(uint32_t));
+    } else {
+        BuffersFor(item, stats);
     }
-    indices.assign(mesh.triangles.begin(), mesh.triangles.end());
-    Upload();
 
     const Material* material = item.material;
     const Color color = material ? material->GetColor() : Color::White();
@@ -528,9 +720,11 @@ void GLRenderer::Impl::DrawMesh(const DrawItem& item, RenderFrameStats& stats) {
     glActiveTexture(GL_TEXTURE0);
     const TextureEntry* texture = TextureFor(material ? material->MainTexture() : nullptr);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->id : whiteTexture);
-    // Blended surfaces hide their far side, which would otherwise darken them a second time; opaque ones are
-    // drawn from both sides, so a procedural mesh wound the wrong way still shows.
+    // Only the side facing the camera is drawn: blended surfaces would otherwise darken themselves a second
+    // time, and the rasteriser is spared the hidden half of every closed mesh. A mirroring transform turns
+    // the winding round. (The classic path drew opaque meshes from both sides.)
     // A blended decal laid on a surface is pulled slightly towards the camera so that it does not flicker.
+    if (!classic) glFrontFace(glm::determinant(glm::mat3(item.model)) < 0 ? GL_CCW : GL_CW);
     if (item.blended) {
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
@@ -539,12 +733,16 @@ void GLRenderer::Impl::DrawMesh(const DrawItem& item, RenderFrameStats& stats) {
     } else {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        glDisable(GL_CULL_FACE);
+        if (classic)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+    const size_t indexCount = mesh.triangles.size();
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
-    stats.triangles += static_cast<int>(indices.size() / 3);
+    stats.triangles += static_cast<int>(indexCount / 3);
 }
 
 void GLRenderer::Impl::DrawParticles(const Camera& camera, RenderFrameStats& stats) {
@@ -572,6 +770,7 @@ void GLRenderer::Impl::DrawParticles(const Camera& camera, RenderFrameStats& sta
         }
     }
     if (indices.empty()) return;
+    glBindVertexArray(vao);  // the particles' buffers, not the last mesh's
     Upload();
     const Matrix4 identity{1};
     const glm::mat3 normalIdentity{1};
@@ -599,6 +798,8 @@ GLRenderer::GLRenderer(Engine& engine) : m_impl(std::make_unique<Impl>()), m_eng
         Log::Error(TAG, "the shaders did not build; nothing will be drawn: " + error);
         m_impl->Free();
     }
+    const char* classic = std::getenv("SNUBBLE_CLASSIC_RENDERER");
+    m_impl->classic = classic && std::string(classic) == "1";
     m_hookId = m_engine.AddStageHook(FrameStage::Render, [this](float) { Render(); });
     Texture::SetScreenReader(ReadScreenBlock);  // what is read of "the screen" is what this draws
 }
@@ -610,6 +811,10 @@ GLRenderer::~GLRenderer() {
 }
 
 bool GLRenderer::IsValid() const { return m_impl->program != 0 && m_impl->interfaceProgram != 0; }
+
+void GLRenderer::SetClassicPath(bool classic) { m_impl->classic = classic; }
+
+bool GLRenderer::ClassicPath() const { return m_impl->classic; }
 
 void GLRenderer::SetKeyLight(Vector3 direction, Color color) {
     if (glm::length(direction) > 1e-6f) m_impl->lightDirection = glm::normalize(direction);
@@ -626,6 +831,9 @@ void GLRenderer::Render() {
     m_stats = {};
     Impl& impl = *m_impl;
     if (!impl.program) return;
+    impl.textureUploads = 0;
+    impl.textureUploadSeconds = 0;
+    if (!impl.classic) impl.WaitForRasteriser(m_stats);
 
     // Meshes are gathered (and skinned meshes baked) once, then each camera sorts its own list.
     Renderer::CollectVisible(impl.visible);
@@ -643,8 +851,12 @@ void GLRenderer::Render() {
             Mesh& out = *impl.bakedMeshes[baked++];
             skinned->BakeMesh(out, true);
             item.mesh = &out;
+            item.buffersKey = skinned;  // its own stream of vertices, the shared mesh's triangles
+            item.indexVersion = skinned->SharedMesh()->Version();
         } else if (auto* meshRenderer = dynamic_cast<MeshRenderer*>(renderer)) {
             item.mesh = meshRenderer->GetSharedMesh().get();
+            item.buffersKey = item.mesh;
+            item.indexVersion = item.mesh ? item.mesh->Version() : 0;
         }
         if (!item.mesh || item.mesh->triangles.empty() || !item.mesh->IsValid()) continue;
         if (item.material) {
@@ -747,8 +959,11 @@ void GLRenderer::Render() {
         auto queue = [](const DrawItem* item) {
             return item->material ? item->material->RenderQueue() : Material::QUEUE_GEOMETRY;
         };
-        std::stable_sort(impl.opaque.begin(), impl.opaque.end(),
-                         [&](const DrawItem* a, const DrawItem* b) { return queue(a) < queue(b); });
+        // Opaque meshes near ones first, so that the depth test spares the rasteriser what they cover.
+        std::stable_sort(impl.opaque.begin(), impl.opaque.end(), [&](const DrawItem* a, const DrawItem* b) {
+            if (queue(a) != queue(b) || impl.classic) return queue(a) < queue(b);
+            return a->distance < b->distance;
+        });
         std::stable_sort(impl.blended.begin(), impl.blended.end(), [&](const DrawItem* a, const DrawItem* b) {
             if (queue(a) != queue(b)) return queue(a) < queue(b);
             if (a->renderer->SortingLayer() != b->renderer->SortingLayer())
@@ -773,6 +988,11 @@ void GLRenderer::Render() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glFrontFace(GL_CW);
+    impl.ReleaseUnusedMeshes();
+    impl.EndFrame();
+    m_stats.textureUploads = impl.textureUploads;
+    m_stats.textureUploadSeconds = impl.textureUploadSeconds;
 #ifndef NDEBUG
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
         if (!m_stats.glError) m_stats.glError = error;

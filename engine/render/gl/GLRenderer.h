@@ -21,6 +21,11 @@ struct RenderFrameStats {
     int triangles = 0;
     int interfaceBatches = 0;    // draw calls of the interface pass
     int interfaceTriangles = 0;  // triangles the interface drew
+    int meshUploads = 0;         // meshes whose vertices went to the GPU: new, changed or streamed
+    int64_t meshUploadBytes = 0; // vertex and index bytes of those uploads
+    int textureUploads = 0;
+    double textureUploadSeconds = 0;  // spent handing texture pixels to GL, waits for the rasteriser included
+    double paceWaitSeconds = 0;       // spent waiting for the rasteriser to catch up before this frame
     uint32_t glError = 0;  // the first GL error seen at the end of the frame (debug builds), 0 when none
 };
 
@@ -38,6 +43,14 @@ public:
     // Lays color over the whole picture, in front of everything, fading out over seconds of real time
     // from the next frame on (a camera's flash); a new flash replaces one still fading.
     void Flash(Color color, float seconds);
+
+    // The way frames were drawn before meshes were kept on the GPU, for benchmarks that measure both ways in
+    // one run: every mesh uploaded again at every draw, opaque meshes drawn from both sides in no order of
+    // distance, and no bound on the frames queued ahead of the rasteriser. SNUBBLE_CLASSIC_RENDERER=1 in the
+    // environment sets it at construction (a benchmark runs the game that way).
+    void SetClassicPath(bool classic);
+    bool ClassicPath() const;
+    static constexpr int MAX_FRAMES_IN_FLIGHT = 2;  // frames queued ahead of the rasteriser, this one included
 
 private:
     struct Impl;
