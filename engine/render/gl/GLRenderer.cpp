@@ -82,6 +82,13 @@ uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;
 out vec4 fragColor;
+// A variant of this program fixes what it draws when it is built; without one the uniforms decide.
+#ifndef LIT
+#define LIT (uLit != 0)
+#define BUMPED (uBumped != 0)
+#define SOFT (uSoft != 0)
+#define FOG_MODE uFogMode
+#endif
 // The normal map's tangent frame from how position and uv change across the pixel, so meshes need no
 // tangents of their own.
 vec3 BumpedNormal(vec3 n) {
@@ -97,22 +104,22 @@ vec3 BumpedNormal(vec3 n) {
 void main() {
     vec4 base = uColor * texture(uMainTex, vUv) * vColor;
     vec3 rgb = base.rgb;
-    if (uLit != 0) {
+    if (LIT) {
         vec3 n = normalize(vNormal);
-        if (uBumped != 0) n = BumpedNormal(n);
+        if (BUMPED) n = BumpedNormal(n);
         float diffuse = max(dot(n, -uLightDirection), 0.0);
         rgb = base.rgb * (uAmbient + uLightColor * diffuse);
     }
     float alpha = base.a;
-    if (uSoft != 0) {
+    if (SOFT) {
         float r = length(vCorner * 2.0 - 1.0);
         alpha *= 1.0 - smoothstep(0.0, 1.0, r);
     }
-    if (uFogMode != 0) {
+    if (FOG_MODE != 0) {
         float d = max(vDistance, 0.0);
         float f = 1.0;
-        if (uFogMode == 1) f = (uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-5);
-        else if (uFogMode == 2) f = exp(-uFogParams.z * d);
+        if (FOG_MODE == 1) f = (uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-5);
+        else if (FOG_MODE == 2) f = exp(-uFogParams.z * d);
         else f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
         rgb = mix(uFogColor, rgb, clamp(f, 0.0, 1.0));
     }
@@ -294,13 +301,40 @@ struct GLRenderer::Impl {
     };
     static constexpr int64_t UNUSED_MESH_FRAMES = 120;  // buffers of a mesh not drawn for so long are let go
 
+    struct SceneLocations {
+        GLint model, view, projection, normalMatrix, textureScaleOffset, mainTex, color, ambient,
+            lightDirection, lightColor, lit, soft, fogMode, fogColor, fogParams, bumpMap, bumped;
+    };
+    // The scene program for one combination of what a surface needs: lit or not, a normal map, a soft
+    // particle, the fog's mode. The software rasteriser pays for every branch of a shader that decides at
+    // run time, so each combination in use gets a program of its own with the rest left out, built when
+    // it is first drawn. The classic path draws everything with the program that decides at run time.
+    struct SceneVariant {
+        GLuint program = 0;
+        SceneLocations loc{};
+        int64_t pass = -1;  // the camera pass whose uniforms it holds
+        bool failed = false;
+    };
+    static constexpr int FOG_MODES = 4;
+    static constexpr size_t VARIANT_COUNT = 8 * FOG_MODES;
+    // The uniforms of the camera pass being drawn; a program takes them when it first draws in the pass.
+    struct PassUniforms {
+        Matrix4 view{1}, projection{1};
+        Color ambient;
+        int fogMode = 0;
+        Color fogColor;
+        Vector3 fogParams{0};
+    };
+
     GLuint program = 0;
     GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
     GLuint whiteTexture = 0;
-    struct {
-        GLint model, view, projection, normalMatrix, textureScaleOffset, mainTex, color, ambient,
-            lightDirection, lightColor, lit, soft, fogMode, fogColor, fogParams, bumpMap, bumped;
-    } loc{};
+    SceneLocations loc{};
+    int64_t programPass = -1;  // as SceneVariant::pass, for the program above
+    std::array<SceneVariant, VARIANT_COUNT> variants{};
+    PassUniforms passUniforms;
+    int64_t pass = 0;         // camera passes begun
+    GLuint boundProgram = 0;  // the scene program in use, 0 when another (or none) may be
     Vector3 lightDirection = glm::normalize(Vector3{0.35f, -0.6f, 0.72f});
     Color lightColor{0.8f, 0.8f, 0.78f, 1};
     bool errorLogged = false;
@@ -333,6 +367,10 @@ struct GLRenderer::Impl {
     float flashLeft = 0;                 // of that, still to go
 
     bool Build(std::string& error);
+    static SceneLocations Locate(GLuint program);
+    // Makes the scene program for such a surface current, with this pass's uniforms; its locations.
+    const SceneLocations& UseScene(bool lit, bool bumped, bool soft);
+    void SetPassUniforms(const SceneLocations& at);
     bool BuildInterface(std::string& error);
     void PrepareInterface(int width, int height);  // lays the interface out and uploads every batch
     void AddFlash(int width, int height);          // the flash's quad over everything, while it fades
@@ -351,14 +389,69 @@ struct GLRenderer::Impl {
     void Upload();
 };
 
+GLRenderer::Impl::SceneLocations GLRenderer::Impl::Locate(GLuint program) {
+    auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+    return {at("uModel"),   at("uView"),  at("uProjection"), at("uNormalMatrix"),   at("uTextureScaleOffset"),
+            at("uMainTex"), at("uColor"), at("uAmbient"),    at("uLightDirection"), at("uLightColor"),
+            at("uLit"),     at("uSoft"),  at("uFogMode"),    at("uFogColor"),       at("uFogParams"),
+            at("uBumpMap"), at("uBumped")};
+}
+
+const GLRenderer::Impl::SceneLocations& GLRenderer::Impl::UseScene(bool lit, bool bumped, bool soft) {
+    GLuint id = program;
+    const SceneLocations* at = &loc;
+    int64_t* heldPass = &programPass;
+    const int fogMode = std::clamp(passUniforms.fogMode, 0, FOG_MODES - 1);
+    if (!classic) {
+        SceneVariant& variant = variants[static_cast<size_t>((lit ? 1 : 0) | (bumped ? 2 : 0) | (soft ? 4 : 0)) +
+                                         8 * static_cast<size_t>(fogMode)];
+        if (!variant.program && !variant.failed) {
+            std::string source = FRAGMENT_SHADER;
+            const auto b = [](bool on) { return on ? "true\n" : "false\n"; };
+            source.insert(source.find('\n') + 1, std::string("#define LIT ") + b(lit) + "#define BUMPED " +
+                                                     b(bumped) + "#define SOFT " + b(soft) + "#define FOG_MODE " +
+                                                     std::to_string(fogMode) + "\n");
+            std::string error;
+            variant.program = LinkProgram(VERTEX_SHADER, source.c_str(), error);
+            variant.failed = !variant.program;
+            if (variant.failed) Log::Error(TAG, "a scene shader variant did not build; the general one draws: " + error);
+            else variant.loc = Locate(variant.program);
+        }
+        if (variant.program) {
+            id = variant.program;
+            at = &variant.loc;
+            heldPass = &variant.pass;
+        }
+    }
+    if (boundProgram != id) {
+        glUseProgram(id);
+        boundProgram = id;
+    }
+    if (*heldPass != pass) {
+        *heldPass = pass;
+        SetPassUniforms(*at);
+    }
+    return *at;
+}
+
+void GLRenderer::Impl::SetPassUniforms(const SceneLocations& at) {
+    const PassUniforms& u = passUniforms;
+    glUniformMatrix4fv(at.view, 1, GL_FALSE, &u.view[0][0]);
+    glUniformMatrix4fv(at.projection, 1, GL_FALSE, &u.projection[0][0]);
+    glUniform1i(at.mainTex, 0);
+    glUniform1i(at.bumpMap, 1);
+    glUniform3f(at.ambient, u.ambient.r, u.ambient.g, u.ambient.b);
+    glUniform3f(at.lightDirection, lightDirection.x, lightDirection.y, lightDirection.z);
+    glUniform3f(at.lightColor, lightColor.r, lightColor.g, lightColor.b);
+    glUniform1i(at.fogMode, u.fogMode);
+    glUniform3f(at.fogColor, u.fogColor.r, u.fogColor.g, u.fogColor.b);
+    glUniform3f(at.fogParams, u.fogParams.x, u.fogParams.y, u.fogParams.z);
+}
+
 bool GLRenderer::Impl::Build(std::string& error) {
     program = LinkProgram(VERTEX_SHADER, FRAGMENT_SHADER, error);
     if (!program) return false;
-    auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
-    loc = {at("uModel"),   at("uView"),  at("uProjection"), at("uNormalMatrix"),   at("uTextureScaleOffset"),
-           at("uMainTex"), at("uColor"), at("uAmbient"),    at("uLightDirection"), at("uLightColor"),
-           at("uLit"),     at("uSoft"),  at("uFogMode"),    at("uFogColor"),       at("uFogParams"),
-           at("uBumpMap"), at("uBumped")};
+    loc = Locate(program);
 
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vertexBuffer);
@@ -527,6 +620,11 @@ void GLRenderer::Impl::Free() {
     if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
     if (vao) glDeleteVertexArrays(1, &vao);
     if (program) glDeleteProgram(program);
+    for (SceneVariant& variant : variants) {
+        if (variant.program) glDeleteProgram(variant.program);
+        variant = {};
+    }
+    boundProgram = 0;
     program = vao = vertexBuffer = indexBuffer = whiteTexture = 0;
 }
 
@@ -707,14 +805,17 @@ void GLRenderer::Impl::DrawMesh(const DrawItem& item, RenderFrameStats& stats) {
     const Vector2 scale = material ? material->GetTextureScale(Material::MAIN_TEXTURE) : Vector2{1};
     const Vector2 offset = material ? material->GetTextureOffset(Material::MAIN_TEXTURE) : Vector2{0};
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+    const TextureEntry* bump = material ? TextureFor(material->GetTexture(Material::BUMP_MAP)) : nullptr;
+    const bool lit = hasNormals && !item.unlit;
+    const bool bumped = bump && hasUv && lit;
+    const SceneLocations& loc = UseScene(lit, bumped, false);
     glUniformMatrix4fv(loc.model, 1, GL_FALSE, &item.model[0][0]);
     glUniformMatrix3fv(loc.normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
     glUniform4f(loc.textureScaleOffset, scale.x, scale.y, offset.x, offset.y);
     glUniform4f(loc.color, color.r, color.g, color.b, color.a);
-    glUniform1i(loc.lit, hasNormals && !item.unlit ? 1 : 0);
+    glUniform1i(loc.lit, lit ? 1 : 0);
     glUniform1i(loc.soft, 0);
-    const TextureEntry* bump = material ? TextureFor(material->GetTexture(Material::BUMP_MAP)) : nullptr;
-    glUniform1i(loc.bumped, bump && hasUv && hasNormals && !item.unlit ? 1 : 0);
+    glUniform1i(loc.bumped, bumped ? 1 : 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, bump ? bump->id : whiteTexture);
     glActiveTexture(GL_TEXTURE0);
@@ -774,6 +875,7 @@ void GLRenderer::Impl::DrawParticles(const Camera& camera, RenderFrameStats& sta
     Upload();
     const Matrix4 identity{1};
     const glm::mat3 normalIdentity{1};
+    const SceneLocations& loc = UseScene(false, false, true);
     glUniformMatrix4fv(loc.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(loc.normalMatrix, 1, GL_FALSE, &normalIdentity[0][0]);
     glUniform4f(loc.textureScaleOffset, 1, 1, 0, 0);
@@ -902,19 +1004,14 @@ void GLRenderer::Render() {
         case FogMode::ExponentialSquared: fogMode = 3; break;
         }
     }
-    const Color fogColor = RenderSettings::FogColor();
-
-    glUseProgram(impl.program);
+    Impl::PassUniforms& pass = impl.passUniforms;
+    pass.ambient = ambientLight;
+    pass.fogMode = fogMode;
+    pass.fogColor = RenderSettings::FogColor();
+    pass.fogParams = {RenderSettings::FogStartDistance(), RenderSettings::FogEndDistance(),
+                      RenderSettings::FogDensity()};
+    impl.boundProgram = 0;  // whatever ran between frames may have changed it
     glBindVertexArray(impl.vao);
-    glUniform1i(impl.loc.mainTex, 0);
-    glUniform1i(impl.loc.bumpMap, 1);
-    glUniform3f(impl.loc.ambient, ambientLight.r, ambientLight.g, ambientLight.b);
-    glUniform3f(impl.loc.lightDirection, impl.lightDirection.x, impl.lightDirection.y, impl.lightDirection.z);
-    glUniform3f(impl.loc.lightColor, impl.lightColor.r, impl.lightColor.g, impl.lightColor.b);
-    glUniform1i(impl.loc.fogMode, fogMode);
-    glUniform3f(impl.loc.fogColor, fogColor.r, fogColor.g, fogColor.b);
-    glUniform3f(impl.loc.fogParams, RenderSettings::FogStartDistance(), RenderSettings::FogEndDistance(),
-                RenderSettings::FogDensity());
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glFrontFace(GL_CW);  // triangles are clockwise seen from outside
     glCullFace(GL_BACK);
@@ -943,9 +1040,9 @@ void GLRenderer::Render() {
         ++m_stats.cameras;
 
         const Matrix4 view = camera->WorldToCameraMatrix();
-        const Matrix4 projection = camera->ProjectionMatrix();
-        glUniformMatrix4fv(impl.loc.view, 1, GL_FALSE, &view[0][0]);
-        glUniformMatrix4fv(impl.loc.projection, 1, GL_FALSE, &projection[0][0]);
+        pass.view = view;
+        pass.projection = camera->ProjectionMatrix();
+        ++impl.pass;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
 
@@ -976,7 +1073,7 @@ void GLRenderer::Render() {
         for (const DrawItem* item : impl.blended) impl.DrawMesh(*item, m_stats);
         impl.DrawParticles(*camera, m_stats);
         impl.DrawInterface(camera, screenW, screenH, m_stats);
-        glUseProgram(impl.program);  // the next camera draws meshes again
+        impl.boundProgram = 0;  // the interface's program is in use now
         glBindVertexArray(impl.vao);
     }
 
