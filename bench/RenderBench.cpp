@@ -2,8 +2,8 @@
 // an offscreen window (with no GPU this is the software rasteriser, which works on threads of its own, so
 // the cost that counts is the CPU time of the whole process). The renderer's classic path, every mesh
 // uploaded at every draw and opaque meshes drawn from both sides in no order, is measured beside it in the
-// same run (goal: process CPU per frame ≤ 0.6 × the classic path's). Skipped where no GL context can be
-// made.
+// same run (goal: process CPU per frame ≤ 0.6 × the classic path's), and so is the longest frame while
+// textures are uploaded again (goal: none over 50 ms). Skipped where no GL context can be made.
 
 #include "LevelBenchSupport.h"
 #include "gameplay/LevelEvents.h"
@@ -12,6 +12,9 @@
 
 #include <engine/core/Engine.h>
 #include <engine/core/Scene.h>
+#include <engine/render/Material.h>
+#include <engine/render/Renderer.h>
+#include <engine/render/Texture.h>
 #include <engine/render/gl/GLRenderer.h>
 #include <engine/render/gl/Window.h>
 
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -164,5 +168,67 @@ void BM_RenderedFrameAgainstClassic(benchmark::State& state) {
     state.counters["classic_upload_KB"] = classic.uploadBytes / 1024.0 / frames;
 }
 BENCHMARK(BM_RenderedFrameAgainstClassic)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+
+// 600 frames of the level, each a whole engine frame shown at once, as fast as the machine allows (as the
+// game runs with a frame budget), with every texture the scene's meshes show uploaded again at every tenth
+// frame: the longest frame and the longest upload of each path. Without a bound on the frames queued ahead
+// an upload waits for the rasteriser to work off the whole queue.
+void BM_WorstFrameWithTextureUploads(benchmark::State& state) {
+    constexpr int FRAMES = 600;
+    constexpr int UPLOAD_EVERY = 10;
+    std::string error;
+    std::unique_ptr<RenderedLevel> level = RenderedLevel::Open(error);
+    if (!level) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::set<engine::Texture*> textures;
+    for (engine::Renderer* renderer : engine::Renderer::All()) {
+        if (const engine::MaterialPtr material = renderer->SharedMaterial())
+            if (const engine::TexturePtr texture = material->MainTexture()) textures.insert(texture.get());
+    }
+    struct Worst {
+        double frame = 0, uploadFrame = 0, upload = 0, wait = 0;  // seconds
+    };
+    auto run = [&](bool classicPath) {
+        Worst worst;
+        level->renderer->SetClassicPath(classicPath);
+        glFinish();
+        for (int i = 0; i < FRAMES; ++i) {
+            const bool upload = i % UPLOAD_EVERY == UPLOAD_EVERY - 1;
+            if (upload)
+                for (engine::Texture* texture : textures) texture->Apply();
+            const double start = WallSeconds();
+            level->engine->RunFrame(1.0f / 60.0f);
+            level->window->SwapBuffers();
+            const double took = WallSeconds() - start;
+            const engine::RenderFrameStats& stats = level->renderer->LastFrame();
+            worst.frame = std::max(worst.frame, took);
+            if (upload) worst.uploadFrame = std::max(worst.uploadFrame, took);
+            worst.upload = std::max(worst.upload, stats.textureUploadSeconds);
+            worst.wait = std::max(worst.wait, stats.paceWaitSeconds);
+        }
+        glFinish();
+        return worst;
+    };
+    Worst kept, classic;
+    for (auto _ : state) {
+        const auto worse = [](const Worst& a, const Worst& b) {
+            return Worst{std::max(a.frame, b.frame), std::max(a.uploadFrame, b.uploadFrame),
+                         std::max(a.upload, b.upload), std::max(a.wait, b.wait)};
+        };
+        classic = worse(classic, run(true));
+        kept = worse(kept, run(false));
+    }
+    state.counters["worst_frame_ms"] = kept.frame * 1e3;
+    state.counters["worst_upload_frame_ms"] = kept.uploadFrame * 1e3;
+    state.counters["worst_upload_ms"] = kept.upload * 1e3;
+    state.counters["worst_pace_wait_ms"] = kept.wait * 1e3;
+    state.counters["classic_worst_frame_ms"] = classic.frame * 1e3;
+    state.counters["classic_worst_upload_frame_ms"] = classic.uploadFrame * 1e3;
+    state.counters["classic_worst_upload_ms"] = classic.upload * 1e3;
+    state.counters["textures"] = static_cast<double>(textures.size());
+}
+BENCHMARK(BM_WorstFrameWithTextureUploads)->Iterations(2)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -276,6 +276,14 @@ struct GLRenderer::Impl {
         GLuint id = 0;
         uint64_t version = 0;
         bool hasAlpha = false;  // some pixel is not fully opaque: the surface is blended
+        int width = 0, height = 0;  // of the storage on the GPU
+        int64_t usedIn = -1;        // the last frame that asked for it
+        // A texture that changes while queued frames still read it (paint, glyphs, video) takes turns
+        // between two storages, so that its upload never waits for the rasteriser: the new pixels go into
+        // the one it is done with, which becomes id. The classic path has one storage.
+        GLuint spareId = 0;
+        int spareWidth = 0, spareHeight = 0;
+        int64_t spareUsedIn = -1;
     };
 
     // One mesh's vertices and triangles kept on the GPU between frames. A mesh that changes (skinned, bent)
@@ -596,7 +604,10 @@ void GLRenderer::Impl::DrawInterface(const Camera* camera, int width, int height
 }
 
 void GLRenderer::Impl::Free() {
-    for (auto& [key, entry] : textures) glDeleteTextures(1, &entry.id);
+    for (auto& [key, entry] : textures) {
+        glDeleteTextures(1, &entry.id);
+        if (entry.spareId) glDeleteTextures(1, &entry.spareId);
+    }
     textures.clear();
     for (FrameFence& fence : fences) {
         if (fence.sync) glDeleteSync(fence.sync);
@@ -633,8 +644,18 @@ GLRenderer::Impl::TextureEntry* GLRenderer::Impl::TextureFor(const TexturePtr& t
     TextureEntry& entry = textures[texture.get()];
     // A texture freed and another made at the same address must not inherit the old upload.
     const bool sameOwner = !entry.owner.expired() && entry.owner.lock() == texture;
+    const int64_t lastUse = entry.usedIn;
+    entry.usedIn = frame;
     if (entry.id && sameOwner && entry.version == texture->Version()) return &entry;
     const auto start = std::chrono::steady_clock::now();
+    if (entry.id && !classic && lastUse > finishedFrame) {
+        if (!entry.spareId) glGenTextures(1, &entry.spareId);
+        std::swap(entry.id, entry.spareId);
+        std::swap(entry.width, entry.spareWidth);
+        std::swap(entry.height, entry.spareHeight);
+        entry.spareUsedIn = lastUse;  // the storage given up: queued frames read it
+        entry.usedIn = frame;
+    }
     if (!entry.id) glGenTextures(1, &entry.id);
     entry.owner = texture;
     entry.version = texture->Version();
@@ -642,8 +663,15 @@ GLRenderer::Impl::TextureEntry* GLRenderer::Impl::TextureFor(const TexturePtr& t
         std::any_of(texture->Pixels().begin(), texture->Pixels().end(), [](Color32 c) { return c.a < 255; });
     glBindTexture(GL_TEXTURE_2D, entry.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texture->Pixels().data());
+    if (!classic && entry.width == texture->Width() && entry.height == texture->Height()) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->Width(), texture->Height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        texture->Pixels().data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture->Pixels().data());
+        entry.width = texture->Width();
+        entry.height = texture->Height();
+    }
     const GLint wrap = WrapFor(texture->WrapMode());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -974,6 +1002,7 @@ void GLRenderer::Render() {
     for (auto it = impl.textures.begin(); it != impl.textures.end();) {
         if (it->second.owner.expired()) {
             glDeleteTextures(1, &it->second.id);
+            if (it->second.spareId) glDeleteTextures(1, &it->second.spareId);
             it = impl.textures.erase(it);
         } else {
             ++it;

@@ -126,6 +126,30 @@ TEST_F(GLMeshBuffersTest, ASkinnedMeshStreamsItsVerticesEachFrameAndUploadsItsTr
     }
 }
 
+TEST_F(GLMeshBuffersTest, ATextureChangedEveryFrameShowsItsNewestPixelsAndIsUploadedOncePerChange) {
+    engine::SceneObject* square = Show(MakeSquare(Color::White()), {0, 0, 0});
+    auto texture = std::make_shared<engine::Texture>("Paint", 8, 8, Color32{255, 0, 0, 255});
+    texture->Apply();
+    square->GetComponent<engine::MeshRenderer>()->SharedMaterial()->SetMainTexture(texture);
+    // Painted anew every frame, while the frames before may still be drawn from the old pixels.
+    const std::vector<Color32> paints = {{0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255},
+                                         {0, 255, 255, 255}, {255, 0, 255, 255}};
+    for (const Color32 paint : paints) {
+        texture->Fill(paint);
+        texture->Apply();
+        const engine::Texture shot = Frame();
+        EXPECT_EQ(Stats().textureUploads, 1);
+        ExpectNear(PixelAt(shot, {0, 0, 0}), paint.ToColor());
+    }
+    const engine::Texture shot = Frame();
+    EXPECT_EQ(Stats().textureUploads, 0) << "unchanged, it stays as it is";
+    ExpectNear(PixelAt(shot, {0, 0, 0}), paints.back().ToColor());
+    // A new size takes new storage.
+    texture->Reinitialize(16, 4, {255, 255, 255, 255});
+    texture->Apply();
+    ExpectNear(PixelAt(Frame(), {0, 0, 0}), Color::White());
+}
+
 struct FacingCase {
     const char* name;
     float yaw;       // degrees about y: 180 turns the square's front away from the camera
