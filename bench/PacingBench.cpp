@@ -29,7 +29,8 @@ long PeakKiB(pid_t pid) {
 // Whether the process runs the program already: before its exec it is a copy of this benchmark.
 bool Runs(pid_t pid, const std::filesystem::path& program) {
     std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    const std::filesystem::path exe =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
     return !error && std::filesystem::equivalent(exe, program, error);
 }
 
@@ -37,7 +38,8 @@ bool Runs(pid_t pid, const std::filesystem::path& program) {
 // peak resident size in MiB, or a negative number when it could not run or crashed. The kernel's own peak
 // would count the memory the child inherited from this benchmark, so the program's is read from /proc
 // every millisecond from its exec on.
-double PeakMiB(const std::string& program, const std::vector<std::string>& args, const char* setting = nullptr) {
+double PeakMiB(const std::string& program, const std::vector<std::string>& args,
+               const char* setting = nullptr) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -72,8 +74,8 @@ void BM_WindowedPlayMemoryAgainstBareWindow(benchmark::State& state) {
     static char classicPath[] = "SNUBBLE_CLASSIC_RENDERER=1";
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("snubble-pacing-" + std::to_string(getpid()));
-    const std::vector<std::string> play = {"--autoplay", "3", "--frames", "600", "--seed", "1", "--data-dir",
-                                           folder.string()};
+    const std::vector<std::string> play = {"--autoplay", "3", "--frames",   "600",
+                                           "--seed",     "1", "--data-dir", folder.string()};
     double game = 0, classic = 0, bare = 0;
     for (auto _ : state) {
         const double bareRun = PeakMiB(BARE_WINDOW_PATH, {});

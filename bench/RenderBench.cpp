@@ -119,7 +119,12 @@ void BM_RenderedLevelFrame(benchmark::State& state) {
     state.counters["upload_KB"] = static_cast<double>(stats.meshUploadBytes) / 1024.0;
     state.SetLabel(state.range(0) == 1 ? "classic path" : "kept meshes, culled, sorted, paced");
 }
-BENCHMARK(BM_RenderedLevelFrame)->ArgName("classic")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RenderedLevelFrame)
+    ->ArgName("classic")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // The two paths in turn, a block of frames each per iteration, so that the machine's load falls on both
 // alike. Manual time: process CPU per frame of the renderer as the game runs it. cpu_ratio is its share of

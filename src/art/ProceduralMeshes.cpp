@@ -198,7 +198,8 @@ void ShowBothSides(engine::Mesh& mesh) {
     const size_t count = mesh.triangles.size() - mesh.triangles.size() % 3;
     mesh.triangles.reserve(count * 2);
     for (size_t t = 0; t < count; t += 3)
-        mesh.triangles.insert(mesh.triangles.end(), {mesh.triangles[t], mesh.triangles[t + 2], mesh.triangles[t + 1]});
+        mesh.triangles.insert(mesh.triangles.end(),
+                              {mesh.triangles[t], mesh.triangles[t + 2], mesh.triangles[t + 1]});
     mesh.MarkChanged();
 }
 

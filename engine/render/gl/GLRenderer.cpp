@@ -411,19 +411,22 @@ const GLRenderer::Impl::SceneLocations& GLRenderer::Impl::UseScene(bool lit, boo
     int64_t* heldPass = &programPass;
     const int fogMode = std::clamp(passUniforms.fogMode, 0, FOG_MODES - 1);
     if (!classic) {
-        SceneVariant& variant = variants[static_cast<size_t>((lit ? 1 : 0) | (bumped ? 2 : 0) | (soft ? 4 : 0)) +
-                                         8 * static_cast<size_t>(fogMode)];
+        SceneVariant& variant =
+            variants[static_cast<size_t>((lit ? 1 : 0) | (bumped ? 2 : 0) | (soft ? 4 : 0)) +
+                     8 * static_cast<size_t>(fogMode)];
         if (!variant.program && !variant.failed) {
             std::string source = FRAGMENT_SHADER;
             const auto b = [](bool on) { return on ? "true\n" : "false\n"; };
             source.insert(source.find('\n') + 1, std::string("#define LIT ") + b(lit) + "#define BUMPED " +
-                                                     b(bumped) + "#define SOFT " + b(soft) + "#define FOG_MODE " +
-                                                     std::to_string(fogMode) + "\n");
+                                                     b(bumped) + "#define SOFT " + b(soft) +
+                                                     "#define FOG_MODE " + std::to_string(fogMode) + "\n");
             std::string error;
             variant.program = LinkProgram(VERTEX_SHADER, source.c_str(), error);
             variant.failed = !variant.program;
-            if (variant.failed) Log::Error(TAG, "a scene shader variant did not build; the general one draws: " + error);
-            else variant.loc = Locate(variant.program);
+            if (variant.failed)
+                Log::Error(TAG, "a scene shader variant did not build; the general one draws: " + error);
+            else
+                variant.loc = Locate(variant.program);
         }
         if (variant.program) {
             id = variant.program;
@@ -664,8 +667,8 @@ GLRenderer::Impl::TextureEntry* GLRenderer::Impl::TextureFor(const TexturePtr& t
     glBindTexture(GL_TEXTURE_2D, entry.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (!classic && entry.width == texture->Width() && entry.height == texture->Height()) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->Width(), texture->Height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                        texture->Pixels().data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->Width(), texture->Height(), GL_RGBA,
+                        GL_UNSIGNED_BYTE, texture->Pixels().data());
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, texture->Pixels().data());
@@ -705,7 +708,8 @@ void GLRenderer::Impl::WaitForRasteriser(RenderFrameStats& stats) {
         if (!fence.sync) continue;
         // The frame that many back must be done before this one is queued; a later one is only looked at.
         const bool mustFinish = fence.frame <= frame - MAX_FRAMES_IN_FLIGHT;
-        const GLenum result = glClientWaitSync(fence.sync, GL_SYNC_FLUSH_COMMANDS_BIT, mustFinish ? PATIENCE_NS : 0);
+        const GLenum result =
+            glClientWaitSync(fence.sync, GL_SYNC_FLUSH_COMMANDS_BIT, mustFinish ? PATIENCE_NS : 0);
         const bool done = result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
         if (!done && !mustFinish) continue;
         if (done) {
@@ -744,7 +748,8 @@ void GLRenderer::Impl::ReleaseUnusedMeshes() {
     }
 }
 
-const GLRenderer::Impl::MeshBuffers& GLRenderer::Impl::BuffersFor(const DrawItem& item, RenderFrameStats& stats) {
+const GLRenderer::Impl::MeshBuffers& GLRenderer::Impl::BuffersFor(const DrawItem& item,
+                                                                  RenderFrameStats& stats) {
     const Mesh& mesh = *item.mesh;
     MeshBuffers& b = meshBuffers[item.buffersKey];
     b.lastUsed = frame;
@@ -770,7 +775,8 @@ const GLRenderer::Impl::MeshBuffers& GLRenderer::Impl::BuffersFor(const DrawItem
         if (bytes <= b.vertexBytes[slot] && b.drawnIn[slot] <= finishedFrame) {
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
         } else {
-            glBufferData(GL_ARRAY_BUFFER, bytes, vertices.data(), b.vertexVersion ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, bytes, vertices.data(),
+                         b.vertexVersion ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
             b.vertexBytes[slot] = bytes;
         }
         b.slot = static_cast<int>(slot);
@@ -822,8 +828,8 @@ void GLRenderer::Impl::DrawMesh(const DrawItem& item, RenderFrameStats& stats) {
         glBindVertexArray(vao);
         Upload();
         ++stats.meshUploads;
-        stats.meshUploadBytes += static_cast<int64_t>(vertices.size() * sizeof(GpuVertex) +
-                                                      indices.size() * sizeof(uint32_t));
+        stats.meshUploadBytes +=
+            static_cast<int64_t>(vertices.size() * sizeof(GpuVertex) + indices.size() * sizeof(uint32_t));
     } else {
         BuffersFor(item, stats);
     }

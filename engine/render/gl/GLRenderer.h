@@ -22,7 +22,7 @@ struct RenderFrameStats {
     int interfaceBatches = 0;    // draw calls of the interface pass
     int interfaceTriangles = 0;  // triangles the interface drew
     int meshUploads = 0;         // meshes whose vertices went to the GPU: new, changed or streamed
-    int64_t meshUploadBytes = 0; // vertex and index bytes of those uploads
+    int64_t meshUploadBytes = 0;  // vertex and index bytes of those uploads
     int textureUploads = 0;
     double textureUploadSeconds = 0;  // spent handing texture pixels to GL, waits for the rasteriser included
     double paceWaitSeconds = 0;       // spent waiting for the rasteriser to catch up before this frame
@@ -50,7 +50,9 @@ public:
     // environment sets it at construction (a benchmark runs the game that way).
     void SetClassicPath(bool classic);
     bool ClassicPath() const;
-    static constexpr int MAX_FRAMES_IN_FLIGHT = 2;  // frames queued ahead of the rasteriser, this one included
+    // Frames queued ahead of the rasteriser, the one being drawn included: a frame waits until the rasteriser
+    // has finished the frame this many back.
+    static constexpr int MAX_FRAMES_IN_FLIGHT = 2;
 
 private:
     struct Impl;

@@ -1,14 +1,14 @@
 // Meshes kept on the GPU between frames and the faces the renderer draws of them, checked in an offscreen
 // window by what each frame uploads and by the picture read back.
 
+#include "support/GLWindowFixture.h"
+
 #include <engine/core/SceneObject.h>
 #include <engine/core/Transform.h>
 #include <engine/render/Material.h>
 #include <engine/render/Mesh.h>
 #include <engine/render/Renderer.h>
 #include <engine/render/SkinnedMeshRenderer.h>
-
-#include "support/GLWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ engine::MeshPtr MakeSquare(Color color) {
 class GLMeshBuffersTest : public testsupport::GLWindowTest {
 protected:
     // An object at position showing mesh in the mesh's own colours (a white unlit material).
-    engine::SceneObject* Show(const engine::MeshPtr& mesh, Vector3 position, const std::string& name = "Square") {
+    engine::SceneObject* Show(const engine::MeshPtr& mesh, Vector3 position,
+                              const std::string& name = "Square") {
         engine::SceneObject* object = eng->CreateObject(name);
         object->GetTransform().SetPosition(position);
         object->AddComponent<engine::MeshFilter>()->SetSharedMesh(mesh);
@@ -132,8 +133,8 @@ TEST_F(GLMeshBuffersTest, ATextureChangedEveryFrameShowsItsNewestPixelsAndIsUplo
     texture->Apply();
     square->GetComponent<engine::MeshRenderer>()->SharedMaterial()->SetMainTexture(texture);
     // Painted anew every frame, while the frames before may still be drawn from the old pixels.
-    const std::vector<Color32> paints = {{0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255},
-                                         {0, 255, 255, 255}, {255, 0, 255, 255}};
+    const std::vector<Color32> paints = {
+        {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
     for (const Color32 paint : paints) {
         texture->Fill(paint);
         texture->Apply();
@@ -152,9 +153,9 @@ TEST_F(GLMeshBuffersTest, ATextureChangedEveryFrameShowsItsNewestPixelsAndIsUplo
 
 struct FacingCase {
     const char* name;
-    float yaw;       // degrees about y: 180 turns the square's front away from the camera
-    float scaleX;    // −1 mirrors it, which turns its winding round on the screen
-    bool classic;    // drawn the classic way, both sides of everything
+    float yaw;     // degrees about y: 180 turns the square's front away from the camera
+    float scaleX;  // −1 mirrors it, which turns its winding round on the screen
+    bool classic;  // drawn the classic way, both sides of everything
     bool visible;
 };
 
