@@ -1,6 +1,13 @@
 #include "engine/render/Mesh.h"
 
+#include <atomic>
+
 namespace engine {
+
+uint64_t Mesh::Stamp::Next() {
+    static std::atomic<uint64_t> last{0};  // meshes may be built off the main thread
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 int Mesh::BlendShapeIndex(const std::string& shapeName) const {
     for (size_t i = 0; i < blendShapes.size(); ++i) {
@@ -10,6 +17,7 @@ int Mesh::BlendShapeIndex(const std::string& shapeName) const {
 }
 
 void Mesh::RecalculateBounds() {
+    MarkChanged();
     if (vertices.empty()) {
         m_bounds = {};
         return;
@@ -20,6 +28,7 @@ void Mesh::RecalculateBounds() {
 }
 
 void Mesh::RecalculateNormals() {
+    MarkChanged();
     normals.assign(vertices.size(), Vector3{0});
     for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
         const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];

@@ -1,6 +1,10 @@
 #pragma once
 // Triangle meshes as data: positions, normals, texture coordinates, colours, bone weights, bind poses and
 // blend shapes. Shared between renderers and colliders through std::shared_ptr.
+//
+// A renderer keeps a mesh's vertices on the GPU for as long as the mesh's version stays. Code that changes
+// the arrays of a mesh that may have been drawn already ends the change with MarkChanged, or with
+// RecalculateBounds or RecalculateNormals, which mark it too.
 
 #include <engine/math/Math.h>
 
@@ -45,8 +49,33 @@ public:
     void RecalculateNormals();                                // smooth normals from the triangles
     bool IsValid() const;                                     // every index and per-vertex array fits
 
+    // Differs between any two meshes and changes with every MarkChanged: a new mesh, a copy and a mesh
+    // assigned to all get a version of their own.
+    uint64_t Version() const { return m_version.value; }
+    void MarkChanged() { m_version.Renew(); }
+
 private:
+    // A version no other mesh has had; copying or moving a mesh gives both sides new ones.
+    struct Stamp {
+        uint64_t value = Next();
+        Stamp() = default;
+        Stamp(const Stamp&) : value(Next()) {}
+        Stamp(Stamp&& other) noexcept : value(Next()) { other.Renew(); }
+        Stamp& operator=(const Stamp&) {
+            Renew();
+            return *this;
+        }
+        Stamp& operator=(Stamp&& other) noexcept {
+            Renew();
+            other.Renew();
+            return *this;
+        }
+        void Renew() { value = Next(); }
+        static uint64_t Next();
+    };
+
     Bounds m_bounds;
+    Stamp m_version;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -384,8 +384,9 @@ void AddEarsAndCheeks(engine::Transform* features, float radius, int skin, const
 // A ball cap of hair or wool over the top of the head, tilted back by tilt degrees past the crown.
 engine::SceneObject* Crown(const std::string& name, engine::Transform* parent, float radius, float spread,
                            float tilt, Color color) {
-    engine::SceneObject* cap =
-        Shape(name, parent, pm::Cap(radius, spread, 10, 32), pm::FlatMaterial(name, color));
+    engine::MeshPtr shell = pm::Cap(radius, spread, 10, 32);
+    pm::ShowBothSides(*shell);  // its inside shows at the sides of the head
+    engine::SceneObject* cap = Shape(name, parent, shell, pm::FlatMaterial(name, color));
     cap->GetTransform().SetLocalEulerAngles({90 + tilt, 0, 0});  // the cap's -z pole turned up and back
     return cap;
 }

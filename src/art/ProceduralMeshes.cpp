@@ -194,6 +194,15 @@ engine::MeshPtr Cap(float radius, float maxAngle, int rings, int segments) {
     return Finish(mesh, "Cap");
 }
 
+void ShowBothSides(engine::Mesh& mesh) {
+    const size_t count = mesh.triangles.size() - mesh.triangles.size() % 3;
+    mesh.triangles.reserve(count * 2);
+    for (size_t t = 0; t < count; t += 3)
+        mesh.triangles.insert(mesh.triangles.end(),
+                              {mesh.triangles[t], mesh.triangles[t + 2], mesh.triangles[t + 1]});
+    mesh.MarkChanged();
+}
+
 engine::MeshPtr SkinnedRod(float radius, float length, int segments) {
     engine::MeshPtr rod = Cylinder(radius, length, segments);
     auto mesh = std::make_shared<engine::Mesh>(*rod);

@@ -36,6 +36,9 @@ engine::MeshPtr SkinnedRod(float radius, float length, int segments = 8);
 engine::MeshPtr Lathe(const std::vector<ProfilePoint>& profile, int segments = 12);
 // Turns a mesh a quarter about x in place, so what ran along +y runs along +z (normals and shapes follow).
 void TurnYToZ(engine::Mesh& mesh);
+// Adds every triangle once more wound the other way, on the same vertices and normals: a thin shell seen
+// from inside as well (a cap of hair at the sides of the head) shows there, lit as from outside.
+void ShowBothSides(engine::Mesh& mesh);
 
 // A material of one flat colour, named after what it shows.
 engine::MaterialPtr FlatMaterial(const std::string& name, engine::Color color);

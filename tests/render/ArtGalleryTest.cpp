@@ -135,8 +135,6 @@ protected:
     Vector3 m_headCentre{0};  // world centre of the head's ball
     float m_headRadius = 0;   // and its radius
     std::filesystem::path m_folder;
-
-private:
     testsupport::OffscreenGame m_gl;
 };
 
@@ -183,6 +181,27 @@ TEST_F(ArtGallery, TheFourSkinsLookDistinctFromTheFrontAndTheSide) {
                 SCOPED_TRACE(SkinName(a) + " vs " + SkinName(b));
                 EXPECT_GT(ChangedShare(shots[a], shots[b], centre, radius), SKIN_SHARE);
             }
+        }
+    }
+}
+
+// Every skin from all round, drawn as the game draws it (hidden faces culled) and the classic way (every
+// face): the pictures match, so no part of a head, its hair, hat or glasses is wound the wrong way.
+TEST_F(ArtGallery, EverySkinLooksTheSameFromAllRoundWithHiddenFacesCulled) {
+    constexpr float ALLOWED = 0.0002f;  // of the pixels round the head: where touching surfaces meet
+    for (int skin = 0; skin < Art::SKIN_COUNT; ++skin) {
+        Head* face = ShowSkin(skin);
+        ASSERT_NE(face, nullptr);
+        Pose(*face, State::IDLE);
+        for (float yaw : {0.0f, 70.0f, 180.0f, -110.0f}) {
+            SCOPED_TRACE(SkinName(skin) + " from " + std::to_string(static_cast<int>(yaw)) + " degrees");
+            LookAtHead(yaw);
+            m_gl.Renderer().SetClassicPath(true);
+            const Texture classic = Picture(SkinName(skin) + "_classic");
+            m_gl.Renderer().SetClassicPath(false);
+            const Texture culled = Picture(SkinName(skin) + "_culled");
+            const float radius = HeadRadiusOnScreen() * 1.3f;  // hair, ears and hats stand out of the ball
+            EXPECT_LE(ChangedShare(classic, culled, OnScreen(m_headCentre), radius), ALLOWED);
         }
     }
 }

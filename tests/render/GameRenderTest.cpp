@@ -226,6 +226,34 @@ TEST_P(GameLevelFrameTest, AScreenshotOfTheLevelIsAPngOfTheWindowTheRightWayUp) 
     stbi_image_free(data);
 }
 
+// Drawn as the game draws it (hidden faces culled, near opaque meshes first) and the classic way (every face,
+// in the order the meshes were made), the level looks the same from the start of play through the bot's
+// first strokes: no mesh of the patient, the targets, the tool or the interface is wound the wrong way.
+TEST_P(GameLevelFrameTest, TheLevelLooksTheSameWithHiddenFacesCulledAsDrawnFromBothSides) {
+    constexpr int ALLOWED = WIDTH * HEIGHT / 2000;  // edge pixels where touching surfaces meet
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    Autoplay bot(pointer, 1, log);
+    for (int moment = 0; moment < 4 && !manager->m_isGameFinished; ++moment) {
+        SCOPED_TRACE("after " + std::to_string(moment * 25) + " frames of play");
+        game.Renderer().SetClassicPath(true);
+        const Texture classic = game.Redraw();
+        game.Renderer().SetClassicPath(false);
+        const Texture culled = game.Redraw();
+        ExpectAPicture(culled, Color32::FromColor(engine::Camera::Main()->BackgroundColor()));
+        int changed = 0;
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x)
+                if (Distance(classic.GetPixel32(x, y), culled.GetPixel32(x, y)) > CHANGED) ++changed;
+        EXPECT_LE(changed, ALLOWED);
+        for (int frame = 0; frame < 25; ++frame) {
+            bot.BeforeFrame();
+            Frames(1);
+        }
+    }
+    std::fclose(log);
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstAndEachNewTool, GameLevelFrameTest,
                          testing::Values(LevelCase{0, Tool::ThinSpin}, LevelCase{4, Tool::Strips},
                                          LevelCase{8, Tool::Vacuum}, LevelCase{12, Tool::Shavers},

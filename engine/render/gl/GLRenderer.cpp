@@ -19,7 +19,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,6 +83,13 @@ uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;
 out vec4 fragColor;
+// A variant of this program fixes what it draws when it is built; without one the uniforms decide.
+#ifndef LIT
+#define LIT (uLit != 0)
+#define BUMPED (uBumped != 0)
+#define SOFT (uSoft != 0)
+#define FOG_MODE uFogMode
+#endif
 // The normal map's tangent frame from how position and uv change across the pixel, so meshes need no
 // tangents of their own.
 vec3 BumpedNormal(vec3 n) {
@@ -95,22 +105,22 @@ vec3 BumpedNormal(vec3 n) {
 void main() {
     vec4 base = uColor * texture(uMainTex, vUv) * vColor;
     vec3 rgb = base.rgb;
-    if (uLit != 0) {
+    if (LIT) {
         vec3 n = normalize(vNormal);
-        if (uBumped != 0) n = BumpedNormal(n);
+        if (BUMPED) n = BumpedNormal(n);
         float diffuse = max(dot(n, -uLightDirection), 0.0);
         rgb = base.rgb * (uAmbient + uLightColor * diffuse);
     }
     float alpha = base.a;
-    if (uSoft != 0) {
+    if (SOFT) {
         float r = length(vCorner * 2.0 - 1.0);
         alpha *= 1.0 - smoothstep(0.0, 1.0, r);
     }
-    if (uFogMode != 0) {
+    if (FOG_MODE != 0) {
         float d = max(vDistance, 0.0);
         float f = 1.0;
-        if (uFogMode == 1) f = (uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-5);
-        else if (uFogMode == 2) f = exp(-uFogParams.z * d);
+        if (FOG_MODE == 1) f = (uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-5);
+        else if (FOG_MODE == 2) f = exp(-uFogParams.z * d);
         else f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
         rgb = mix(uFogColor, rgb, clamp(f, 0.0, 1.0));
     }
@@ -159,6 +169,8 @@ struct GpuVertex {
 struct DrawItem {
     const Renderer* renderer = nullptr;
     const Mesh* mesh = nullptr;
+    const void* buffersKey = nullptr;  // whose GPU buffers hold the mesh: the mesh, or a skinned renderer
+    uint64_t indexVersion = 0;         // the version of the mesh the triangles come from
     const Material* material = nullptr;
     Matrix4 model{1};
     Vector3 centre{0};
@@ -167,6 +179,44 @@ struct DrawItem {
     bool unlit = false;  // the material's shader is an unlit one: colour and texture only, fog still applies
     float distance = 0;  // along the camera's forward, filled per camera
 };
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Fills out with the shader's vertices for mesh; absent normals, uv or colours take their defaults.
+void PackVertices(const Mesh& mesh, std::vector<GpuVertex>& out) {
+    const size_t count = mesh.vertices.size();
+    const bool hasNormals = mesh.normals.size() == count;
+    const bool hasUv = mesh.uv.size() == count;
+    const bool hasColors = mesh.colors.size() == count;
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        GpuVertex& v = out[i];
+        const Vector3& p = mesh.vertices[i];
+        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+        const Vector3 n = hasNormals ? mesh.normals[i] : Vector3{0, 0, -1};
+        v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
+        const Vector2 uv = hasUv ? mesh.uv[i] : Vector2{0};
+        v.uv[0] = uv.x, v.uv[1] = uv.y;
+        const Color c = hasColors ? mesh.colors[i] : Color::White();
+        v.color[0] = c.r, v.color[1] = c.g, v.color[2] = c.b, v.color[3] = c.a;
+    }
+}
+
+// Points the bound vertex array's attributes at the bound array buffer of GpuVertex.
+void SetVertexLayout() {
+    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+    const auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, color)));
+}
 
 GLuint CompileShader(GLenum type, const char* source, std::string& error) {
     const GLuint shader = glCreateShader(type);
@@ -226,22 +276,86 @@ struct GLRenderer::Impl {
         std::weak_ptr<Texture> owner;
         GLuint id = 0;
         uint64_t version = 0;
+        bool hasAlpha = false;  // some pixel is not fully opaque: the surface is blended
         int width = 0, height = 0;  // of the storage on the GPU
-        bool hasAlpha = false;      // some pixel is not fully opaque: the surface is blended
+        int64_t usedIn = -1;        // the last frame that asked for it
+        // A texture that changes while queued frames still read it (paint, glyphs, video) takes turns
+        // between two storages, so that its upload never waits for the rasteriser: the new pixels go into
+        // the one it is done with, which becomes id. The classic path has one storage.
+        GLuint spareId = 0;
+        int spareWidth = 0, spareHeight = 0;
+        int64_t spareUsedIn = -1;
+    };
+
+    // One mesh's vertices and triangles kept on the GPU between frames. A mesh that changes (skinned, bent)
+    // is written into a slot the rasteriser has finished with, so its upload neither waits for the
+    // rasteriser nor makes new storage once both slots have grown.
+    struct MeshBuffers {
+        static constexpr int SLOTS = 2;
+        std::array<GLuint, SLOTS> vao{}, vertexBuffer{};
+        std::array<GLsizeiptr, SLOTS> vertexBytes{};  // the storage each slot's buffer holds
+        std::array<int64_t, SLOTS> drawnIn{-1, -1};   // the frame that last drew from each slot
+        int slot = 0;                                 // the slot that holds the mesh as it is now
+        GLuint indexBuffer = 0;
+        GLsizeiptr indexBytes = 0;
+        int64_t indexDrawnIn = -1;
+        uint64_t vertexVersion = 0, indexVersion = 0;  // of the mesh data uploaded
+        size_t vertexCount = 0, indexCount = 0;
+        int64_t lastUsed = 0;  // the frame that last drew the mesh
+    };
+    // A frame's place in the command stream: once it has signalled, the rasteriser is done with the frame.
+    struct FrameFence {
+        GLsync sync = nullptr;
+        int64_t frame = -1;
+    };
+    static constexpr int64_t UNUSED_MESH_FRAMES = 120;  // buffers of a mesh not drawn for so long are let go
+
+    struct SceneLocations {
+        GLint model, view, projection, normalMatrix, textureScaleOffset, mainTex, color, ambient,
+            lightDirection, lightColor, lit, soft, fogMode, fogColor, fogParams, bumpMap, bumped;
+    };
+    // The scene program for one combination of what a surface needs: lit or not, a normal map, a soft
+    // particle, the fog's mode. The software rasteriser pays for every branch of a shader that decides at
+    // run time, so each combination in use gets a program of its own with the rest left out, built when
+    // it is first drawn. The classic path draws everything with the program that decides at run time.
+    struct SceneVariant {
+        GLuint program = 0;
+        SceneLocations loc{};
+        int64_t pass = -1;  // the camera pass whose uniforms it holds
+        bool failed = false;
+    };
+    static constexpr int FOG_MODES = 4;
+    static constexpr size_t VARIANT_COUNT = 8 * FOG_MODES;
+    // The uniforms of the camera pass being drawn; a program takes them when it first draws in the pass.
+    struct PassUniforms {
+        Matrix4 view{1}, projection{1};
+        Color ambient;
+        int fogMode = 0;
+        Color fogColor;
+        Vector3 fogParams{0};
     };
 
     GLuint program = 0;
     GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
     GLuint whiteTexture = 0;
-    struct {
-        GLint model, view, projection, normalMatrix, textureScaleOffset, mainTex, color, ambient,
-            lightDirection, lightColor, lit, soft, fogMode, fogColor, fogParams, bumpMap, bumped;
-    } loc{};
+    SceneLocations loc{};
+    int64_t programPass = -1;  // as SceneVariant::pass, for the program above
+    std::array<SceneVariant, VARIANT_COUNT> variants{};
+    PassUniforms passUniforms;
+    int64_t pass = 0;         // camera passes begun
+    GLuint boundProgram = 0;  // the scene program in use, 0 when another (or none) may be
     Vector3 lightDirection = glm::normalize(Vector3{0.35f, -0.6f, 0.72f});
     Color lightColor{0.8f, 0.8f, 0.78f, 1};
     bool errorLogged = false;
 
     std::unordered_map<const Texture*, TextureEntry> textures;
+    std::unordered_map<const void*, MeshBuffers> meshBuffers;  // by DrawItem::buffersKey
+    std::array<FrameFence, MAX_FRAMES_IN_FLIGHT> fences{};
+    int64_t frame = 0;           // frames begun
+    int64_t finishedFrame = -1;  // the rasteriser is done with this frame and every one before
+    bool classic = false;        // see SetClassicPath
+    int textureUploads = 0;      // this frame's, for the stats
+    double textureUploadSeconds = 0;
     std::vector<Renderer*> visible;
     std::vector<DrawItem> items;
     std::vector<const DrawItem*> opaque, blended;
@@ -263,6 +377,10 @@ struct GLRenderer::Impl {
     float flashLeft = 0;                 // of that, still to go
 
     bool Build(std::string& error);
+    static SceneLocations Locate(GLuint program);
+    // Makes the scene program for such a surface current, with this pass's uniforms; its locations.
+    const SceneLocations& UseScene(bool lit, bool bumped, bool soft);
+    void SetPassUniforms(const SceneLocations& at);
     bool BuildInterface(std::string& error);
     void PrepareInterface(int width, int height);  // lays the interface out and uploads every batch
     void AddFlash(int width, int height);          // the flash's quad over everything, while it fades
@@ -270,19 +388,83 @@ struct GLRenderer::Impl {
     void DrawInterface(const Camera* camera, int width, int height, RenderFrameStats& stats);
     void Free();
     TextureEntry* TextureFor(const TexturePtr& texture);  // uploaded when new or changed; null: none
+    void WaitForRasteriser(RenderFrameStats& stats);      // until at most one frame more is queued
+    void EndFrame();                                      // the frame's fence, then the next frame
+    void ReleaseUnusedMeshes();
+    // The mesh's buffers, uploaded first where the mesh is new to them or changed since; binds its vertex
+    // array.
+    const MeshBuffers& BuffersFor(const DrawItem& item, RenderFrameStats& stats);
     void DrawMesh(const DrawItem& item, RenderFrameStats& stats);
     void DrawParticles(const Camera& camera, RenderFrameStats& stats);
     void Upload();
 };
 
+GLRenderer::Impl::SceneLocations GLRenderer::Impl::Locate(GLuint program) {
+    auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+    return {at("uModel"),   at("uView"),  at("uProjection"), at("uNormalMatrix"),   at("uTextureScaleOffset"),
+            at("uMainTex"), at("uColor"), at("uAmbient"),    at("uLightDirection"), at("uLightColor"),
+            at("uLit"),     at("uSoft"),  at("uFogMode"),    at("uFogColor"),       at("uFogParams"),
+            at("uBumpMap"), at("uBumped")};
+}
+
+const GLRenderer::Impl::SceneLocations& GLRenderer::Impl::UseScene(bool lit, bool bumped, bool soft) {
+    GLuint id = program;
+    const SceneLocations* at = &loc;
+    int64_t* heldPass = &programPass;
+    const int fogMode = std::clamp(passUniforms.fogMode, 0, FOG_MODES - 1);
+    if (!classic) {
+        SceneVariant& variant =
+            variants[static_cast<size_t>((lit ? 1 : 0) | (bumped ? 2 : 0) | (soft ? 4 : 0)) +
+                     8 * static_cast<size_t>(fogMode)];
+        if (!variant.program && !variant.failed) {
+            std::string source = FRAGMENT_SHADER;
+            const auto b = [](bool on) { return on ? "true\n" : "false\n"; };
+            source.insert(source.find('\n') + 1, std::string("#define LIT ") + b(lit) + "#define BUMPED " +
+                                                     b(bumped) + "#define SOFT " + b(soft) +
+                                                     "#define FOG_MODE " + std::to_string(fogMode) + "\n");
+            std::string error;
+            variant.program = LinkProgram(VERTEX_SHADER, source.c_str(), error);
+            variant.failed = !variant.program;
+            if (variant.failed)
+                Log::Error(TAG, "a scene shader variant did not build; the general one draws: " + error);
+            else
+                variant.loc = Locate(variant.program);
+        }
+        if (variant.program) {
+            id = variant.program;
+            at = &variant.loc;
+            heldPass = &variant.pass;
+        }
+    }
+    if (boundProgram != id) {
+        glUseProgram(id);
+        boundProgram = id;
+    }
+    if (*heldPass != pass) {
+        *heldPass = pass;
+        SetPassUniforms(*at);
+    }
+    return *at;
+}
+
+void GLRenderer::Impl::SetPassUniforms(const SceneLocations& at) {
+    const PassUniforms& u = passUniforms;
+    glUniformMatrix4fv(at.view, 1, GL_FALSE, &u.view[0][0]);
+    glUniformMatrix4fv(at.projection, 1, GL_FALSE, &u.projection[0][0]);
+    glUniform1i(at.mainTex, 0);
+    glUniform1i(at.bumpMap, 1);
+    glUniform3f(at.ambient, u.ambient.r, u.ambient.g, u.ambient.b);
+    glUniform3f(at.lightDirection, lightDirection.x, lightDirection.y, lightDirection.z);
+    glUniform3f(at.lightColor, lightColor.r, lightColor.g, lightColor.b);
+    glUniform1i(at.fogMode, u.fogMode);
+    glUniform3f(at.fogColor, u.fogColor.r, u.fogColor.g, u.fogColor.b);
+    glUniform3f(at.fogParams, u.fogParams.x, u.fogParams.y, u.fogParams.z);
+}
+
 bool GLRenderer::Impl::Build(std::string& error) {
     program = LinkProgram(VERTEX_SHADER, FRAGMENT_SHADER, error);
     if (!program) return false;
-    auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
-    loc = {at("uModel"),   at("uView"),  at("uProjection"), at("uNormalMatrix"),   at("uTextureScaleOffset"),
-           at("uMainTex"), at("uColor"), at("uAmbient"),    at("uLightDirection"), at("uLightColor"),
-           at("uLit"),     at("uSoft"),  at("uFogMode"),    at("uFogColor"),       at("uFogParams"),
-           at("uBumpMap"), at("uBumped")};
+    loc = Locate(program);
 
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vertexBuffer);
@@ -290,16 +472,7 @@ bool GLRenderer::Impl::Build(std::string& error) {
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
-    const auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, color)));
+    SetVertexLayout();
     glBindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -436,8 +609,21 @@ void GLRenderer::Impl::DrawInterface(const Camera* camera, int width, int height
 }
 
 void GLRenderer::Impl::Free() {
-    for (auto& [key, entry] : textures) glDeleteTextures(1, &entry.id);
+    for (auto& [key, entry] : textures) {
+        glDeleteTextures(1, &entry.id);
+        if (entry.spareId) glDeleteTextures(1, &entry.spareId);
+    }
     textures.clear();
+    for (FrameFence& fence : fences) {
+        if (fence.sync) glDeleteSync(fence.sync);
+        fence = {};
+    }
+    for (auto& [key, buffers] : meshBuffers) {
+        glDeleteVertexArrays(MeshBuffers::SLOTS, buffers.vao.data());
+        glDeleteBuffers(MeshBuffers::SLOTS, buffers.vertexBuffer.data());
+        glDeleteBuffers(1, &buffers.indexBuffer);
+    }
+    meshBuffers.clear();
     interfaceList.Clear();
     if (interfaceBuffer) glDeleteBuffers(1, &interfaceBuffer);
     if (interfaceDepthBuffer) glDeleteBuffers(1, &interfaceDepthBuffer);
@@ -450,6 +636,11 @@ void GLRenderer::Impl::Free() {
     if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
     if (vao) glDeleteVertexArrays(1, &vao);
     if (program) glDeleteProgram(program);
+    for (SceneVariant& variant : variants) {
+        if (variant.program) glDeleteProgram(variant.program);
+        variant = {};
+    }
+    boundProgram = 0;
     program = vao = vertexBuffer = indexBuffer = whiteTexture = 0;
 }
 
@@ -458,24 +649,33 @@ GLRenderer::Impl::TextureEntry* GLRenderer::Impl::TextureFor(const TexturePtr& t
     TextureEntry& entry = textures[texture.get()];
     // A texture freed and another made at the same address must not inherit the old upload.
     const bool sameOwner = !entry.owner.expired() && entry.owner.lock() == texture;
+    const int64_t lastUse = entry.usedIn;
+    entry.usedIn = frame;
     if (entry.id && sameOwner && entry.version == texture->Version()) return &entry;
+    const auto start = std::chrono::steady_clock::now();
+    if (entry.id && !classic && lastUse > finishedFrame) {
+        if (!entry.spareId) glGenTextures(1, &entry.spareId);
+        std::swap(entry.id, entry.spareId);
+        std::swap(entry.width, entry.spareWidth);
+        std::swap(entry.height, entry.spareHeight);
+        entry.spareUsedIn = lastUse;  // the storage given up: queued frames read it
+        entry.usedIn = frame;
+    }
     if (!entry.id) glGenTextures(1, &entry.id);
-    // The same texture changed in place (a video's next frame): its storage is rewritten, not remade.
-    const bool inPlace = sameOwner && entry.width == texture->Width() && entry.height == texture->Height();
     entry.owner = texture;
     entry.version = texture->Version();
-    entry.width = texture->Width();
-    entry.height = texture->Height();
     entry.hasAlpha =
         std::any_of(texture->Pixels().begin(), texture->Pixels().end(), [](Color32 c) { return c.a < 255; });
     glBindTexture(GL_TEXTURE_2D, entry.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (inPlace) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->Width(), texture->Height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                        texture->Pixels().data());
+    if (!classic && entry.width == texture->Width() && entry.height == texture->Height()) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->Width(), texture->Height(), GL_RGBA,
+                        GL_UNSIGNED_BYTE, texture->Pixels().data());
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, texture->Pixels().data());
+        entry.width = texture->Width();
+        entry.height = texture->Height();
     }
     const GLint wrap = WrapFor(texture->WrapMode());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -489,6 +689,8 @@ GLRenderer::Impl::TextureEntry* GLRenderer::Impl::TextureFor(const TexturePtr& t
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    ++textureUploads;
+    textureUploadSeconds += SecondsSince(start);
     return &entry;
 }
 
@@ -501,48 +703,165 @@ void GLRenderer::Impl::Upload() {
                  indices.data(), GL_STREAM_DRAW);
 }
 
+void GLRenderer::Impl::WaitForRasteriser(RenderFrameStats& stats) {
+    constexpr GLuint64 PATIENCE_NS = 2'000'000'000;  // a fence that takes longer is given up on
+    const auto start = std::chrono::steady_clock::now();
+    for (FrameFence& fence : fences) {
+        if (!fence.sync) continue;
+        // The frame that many back must be done before this one is queued; a later one is only looked at.
+        const bool mustFinish = fence.frame <= frame - MAX_FRAMES_IN_FLIGHT;
+        const GLenum result =
+            glClientWaitSync(fence.sync, GL_SYNC_FLUSH_COMMANDS_BIT, mustFinish ? PATIENCE_NS : 0);
+        const bool done = result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
+        if (!done && !mustFinish) continue;
+        if (done) {
+            finishedFrame = std::max(finishedFrame, fence.frame);
+        } else if (!errorLogged) {
+            errorLogged = true;
+            Log::Error(TAG, "the rasteriser did not finish a frame in time; frames are no longer held back");
+        }
+        glDeleteSync(fence.sync);
+        fence = {};
+    }
+    stats.paceWaitSeconds = SecondsSince(start);
+}
+
+void GLRenderer::Impl::EndFrame() {
+    if (!classic) {
+        FrameFence& fence = fences[static_cast<size_t>(frame % MAX_FRAMES_IN_FLIGHT)];
+        if (fence.sync) glDeleteSync(fence.sync);
+        fence = {glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), frame};
+    }
+    ++frame;
+}
+
+void GLRenderer::Impl::ReleaseUnusedMeshes() {
+    for (auto it = meshBuffers.begin(); it != meshBuffers.end();) {
+        MeshBuffers& buffers = it->second;
+        if (buffers.lastUsed >= frame - UNUSED_MESH_FRAMES) {
+            ++it;
+            continue;
+        }
+        // GL keeps the storage until the frames still queued have read it.
+        glDeleteVertexArrays(MeshBuffers::SLOTS, buffers.vao.data());
+        glDeleteBuffers(MeshBuffers::SLOTS, buffers.vertexBuffer.data());
+        glDeleteBuffers(1, &buffers.indexBuffer);
+        it = meshBuffers.erase(it);
+    }
+}
+
+const GLRenderer::Impl::MeshBuffers& GLRenderer::Impl::BuffersFor(const DrawItem& item,
+                                                                  RenderFrameStats& stats) {
+    const Mesh& mesh = *item.mesh;
+    MeshBuffers& b = meshBuffers[item.buffersKey];
+    b.lastUsed = frame;
+    bool uploaded = false;
+    // The counts are compared too: a mesh changed without being marked must never be drawn with indices
+    // past its uploaded vertices.
+    if (!b.vertexBuffer[static_cast<size_t>(b.slot)] || b.vertexVersion != mesh.Version() ||
+        b.vertexCount != mesh.vertices.size()) {
+        // The slot the rasteriser may still read from is left alone: the other one takes the new vertices.
+        auto slot = static_cast<size_t>(b.slot);
+        if (b.vertexBuffer[slot] && b.drawnIn[slot] > finishedFrame) slot = (slot + 1) % MeshBuffers::SLOTS;
+        if (!b.vertexBuffer[slot]) {
+            glGenVertexArrays(1, &b.vao[slot]);
+            glGenBuffers(1, &b.vertexBuffer[slot]);
+            glBindVertexArray(b.vao[slot]);
+            glBindBuffer(GL_ARRAY_BUFFER, b.vertexBuffer[slot]);
+            SetVertexLayout();
+            if (b.indexBuffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indexBuffer);
+        }
+        PackVertices(mesh, vertices);
+        const auto bytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex));
+        glBindBuffer(GL_ARRAY_BUFFER, b.vertexBuffer[slot]);
+        if (bytes <= b.vertexBytes[slot] && b.drawnIn[slot] <= finishedFrame) {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
+        } else {
+            glBufferData(GL_ARRAY_BUFFER, bytes, vertices.data(),
+                         b.vertexVersion ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+            b.vertexBytes[slot] = bytes;
+        }
+        b.slot = static_cast<int>(slot);
+        b.vertexVersion = mesh.Version();
+        b.vertexCount = mesh.vertices.size();
+        stats.meshUploadBytes += bytes;
+        uploaded = true;
+    }
+    const auto slot = static_cast<size_t>(b.slot);
+    glBindVertexArray(b.vao[slot]);
+    if (!b.indexBuffer || b.indexVersion != item.indexVersion || b.indexCount != mesh.triangles.size()) {
+        if (!b.indexBuffer) {
+            glGenBuffers(1, &b.indexBuffer);
+            // Every slot's vertex array reads the same triangles.
+            for (size_t other = 0; other < MeshBuffers::SLOTS; ++other) {
+                if (!b.vao[other]) continue;
+                glBindVertexArray(b.vao[other]);
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indexBuffer);
+            }
+            glBindVertexArray(b.vao[slot]);
+        }
+        const auto bytes = static_cast<GLsizeiptr>(mesh.triangles.size() * sizeof(uint32_t));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indexBuffer);
+        if (bytes <= b.indexBytes && b.indexDrawnIn <= finishedFrame) {
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, mesh.triangles.data());
+        } else {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, mesh.triangles.data(), GL_STATIC_DRAW);
+            b.indexBytes = bytes;
+        }
+        b.indexVersion = item.indexVersion;
+        b.indexCount = mesh.triangles.size();
+        stats.meshUploadBytes += bytes;
+        uploaded = true;
+    }
+    if (uploaded) ++stats.meshUploads;
+    b.drawnIn[slot] = frame;
+    b.indexDrawnIn = frame;
+    return b;
+}
+
 void GLRenderer::Impl::DrawMesh(const DrawItem& item, RenderFrameStats& stats) {
     const Mesh& mesh = *item.mesh;
     const size_t count = mesh.vertices.size();
     const bool hasNormals = mesh.normals.size() == count;
     const bool hasUv = mesh.uv.size() == count;
-    const bool hasColors = mesh.colors.size() == count;
-    vertices.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        GpuVertex& v = vertices[i];
-        const Vector3& p = mesh.vertices[i];
-        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
-        const Vector3 n = hasNormals ? mesh.normals[i] : Vector3{0, 0, -1};
-        v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
-        const Vector2 uv = hasUv ? mesh.uv[i] : Vector2{0};
-        v.uv[0] = uv.x, v.uv[1] = uv.y;
-        const Color c = hasColors ? mesh.colors[i] : Color::White();
-        v.color[0] = c.r, v.color[1] = c.g, v.color[2] = c.b, v.color[3] = c.a;
+    if (classic) {
+        PackVertices(mesh, vertices);
+        indices.assign(mesh.triangles.begin(), mesh.triangles.end());
+        glBindVertexArray(vao);
+        Upload();
+        ++stats.meshUploads;
+        stats.meshUploadBytes +=
+            static_cast<int64_t>(vertices.size() * sizeof(GpuVertex) + indices.size() * sizeof(uint32_t));
+    } else {
+        BuffersFor(item, stats);
     }
-    indices.assign(mesh.triangles.begin(), mesh.triangles.end());
-    Upload();
 
     const Material* material = item.material;
     const Color color = material ? material->GetColor() : Color::White();
     const Vector2 scale = material ? material->GetTextureScale(Material::MAIN_TEXTURE) : Vector2{1};
     const Vector2 offset = material ? material->GetTextureOffset(Material::MAIN_TEXTURE) : Vector2{0};
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+    const TextureEntry* bump = material ? TextureFor(material->GetTexture(Material::BUMP_MAP)) : nullptr;
+    const bool lit = hasNormals && !item.unlit;
+    const bool bumped = bump && hasUv && lit;
+    const SceneLocations& loc = UseScene(lit, bumped, false);
     glUniformMatrix4fv(loc.model, 1, GL_FALSE, &item.model[0][0]);
     glUniformMatrix3fv(loc.normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
     glUniform4f(loc.textureScaleOffset, scale.x, scale.y, offset.x, offset.y);
     glUniform4f(loc.color, color.r, color.g, color.b, color.a);
-    glUniform1i(loc.lit, hasNormals && !item.unlit ? 1 : 0);
+    glUniform1i(loc.lit, lit ? 1 : 0);
     glUniform1i(loc.soft, 0);
-    const TextureEntry* bump = material ? TextureFor(material->GetTexture(Material::BUMP_MAP)) : nullptr;
-    glUniform1i(loc.bumped, bump && hasUv && hasNormals && !item.unlit ? 1 : 0);
+    glUniform1i(loc.bumped, bumped ? 1 : 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, bump ? bump->id : whiteTexture);
     glActiveTexture(GL_TEXTURE0);
     const TextureEntry* texture = TextureFor(material ? material->MainTexture() : nullptr);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->id : whiteTexture);
-    // Blended surfaces hide their far side, which would otherwise darken them a second time; opaque ones are
-    // drawn from both sides, so a procedural mesh wound the wrong way still shows.
+    // Only the side facing the camera is drawn: blended surfaces would otherwise darken themselves a second
+    // time, and the rasteriser is spared the hidden half of every closed mesh. A mirroring transform turns
+    // the winding round. (The classic path drew opaque meshes from both sides.)
     // A blended decal laid on a surface is pulled slightly towards the camera so that it does not flicker.
+    if (!classic) glFrontFace(glm::determinant(glm::mat3(item.model)) < 0 ? GL_CCW : GL_CW);
     if (item.blended) {
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
@@ -551,12 +870,16 @@ void GLRenderer::Impl::DrawMesh(const DrawItem& item, RenderFrameStats& stats) {
     } else {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        glDisable(GL_CULL_FACE);
+        if (classic)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+    const size_t indexCount = mesh.triangles.size();
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
-    stats.triangles += static_cast<int>(indices.size() / 3);
+    stats.triangles += static_cast<int>(indexCount / 3);
 }
 
 void GLRenderer::Impl::DrawParticles(const Camera& camera, RenderFrameStats& stats) {
@@ -585,9 +908,11 @@ void GLRenderer::Impl::DrawParticles(const Camera& camera, RenderFrameStats& sta
         }
     }
     if (indices.empty()) return;
+    glBindVertexArray(vao);  // the particles' buffers, not the last mesh's
     Upload();
     const Matrix4 identity{1};
     const glm::mat3 normalIdentity{1};
+    const SceneLocations& loc = UseScene(false, false, true);
     glUniformMatrix4fv(loc.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(loc.normalMatrix, 1, GL_FALSE, &normalIdentity[0][0]);
     glUniform4f(loc.textureScaleOffset, 1, 1, 0, 0);
@@ -612,6 +937,8 @@ GLRenderer::GLRenderer(Engine& engine) : m_impl(std::make_unique<Impl>()), m_eng
         Log::Error(TAG, "the shaders did not build; nothing will be drawn: " + error);
         m_impl->Free();
     }
+    const char* classic = std::getenv("SNUBBLE_CLASSIC_RENDERER");
+    m_impl->classic = classic && std::string(classic) == "1";
     m_hookId = m_engine.AddStageHook(FrameStage::Render, [this](float) { Render(); });
     Texture::SetScreenReader(ReadScreenBlock);  // what is read of "the screen" is what this draws
 }
@@ -623,6 +950,10 @@ GLRenderer::~GLRenderer() {
 }
 
 bool GLRenderer::IsValid() const { return m_impl->program != 0 && m_impl->interfaceProgram != 0; }
+
+void GLRenderer::SetClassicPath(bool classic) { m_impl->classic = classic; }
+
+bool GLRenderer::ClassicPath() const { return m_impl->classic; }
 
 void GLRenderer::SetKeyLight(Vector3 direction, Color color) {
     if (glm::length(direction) > 1e-6f) m_impl->lightDirection = glm::normalize(direction);
@@ -639,6 +970,9 @@ void GLRenderer::Render() {
     m_stats = {};
     Impl& impl = *m_impl;
     if (!impl.program) return;
+    impl.textureUploads = 0;
+    impl.textureUploadSeconds = 0;
+    if (!impl.classic) impl.WaitForRasteriser(m_stats);
 
     // Meshes are gathered (and skinned meshes baked) once, then each camera sorts its own list.
     Renderer::CollectVisible(impl.visible);
@@ -656,8 +990,12 @@ void GLRenderer::Render() {
             Mesh& out = *impl.bakedMeshes[baked++];
             skinned->BakeMesh(out, true);
             item.mesh = &out;
+            item.buffersKey = skinned;  // its own stream of vertices, the shared mesh's triangles
+            item.indexVersion = skinned->SharedMesh()->Version();
         } else if (auto* meshRenderer = dynamic_cast<MeshRenderer*>(renderer)) {
             item.mesh = meshRenderer->GetSharedMesh().get();
+            item.buffersKey = item.mesh;
+            item.indexVersion = item.mesh ? item.mesh->Version() : 0;
         }
         if (!item.mesh || item.mesh->triangles.empty() || !item.mesh->IsValid()) continue;
         if (item.material) {
@@ -673,6 +1011,7 @@ void GLRenderer::Render() {
     for (auto it = impl.textures.begin(); it != impl.textures.end();) {
         if (it->second.owner.expired()) {
             glDeleteTextures(1, &it->second.id);
+            if (it->second.spareId) glDeleteTextures(1, &it->second.spareId);
             it = impl.textures.erase(it);
         } else {
             ++it;
@@ -702,19 +1041,14 @@ void GLRenderer::Render() {
         case FogMode::ExponentialSquared: fogMode = 3; break;
         }
     }
-    const Color fogColor = RenderSettings::FogColor();
-
-    glUseProgram(impl.program);
+    Impl::PassUniforms& pass = impl.passUniforms;
+    pass.ambient = ambientLight;
+    pass.fogMode = fogMode;
+    pass.fogColor = RenderSettings::FogColor();
+    pass.fogParams = {RenderSettings::FogStartDistance(), RenderSettings::FogEndDistance(),
+                      RenderSettings::FogDensity()};
+    impl.boundProgram = 0;  // whatever ran between frames may have changed it
     glBindVertexArray(impl.vao);
-    glUniform1i(impl.loc.mainTex, 0);
-    glUniform1i(impl.loc.bumpMap, 1);
-    glUniform3f(impl.loc.ambient, ambientLight.r, ambientLight.g, ambientLight.b);
-    glUniform3f(impl.loc.lightDirection, impl.lightDirection.x, impl.lightDirection.y, impl.lightDirection.z);
-    glUniform3f(impl.loc.lightColor, impl.lightColor.r, impl.lightColor.g, impl.lightColor.b);
-    glUniform1i(impl.loc.fogMode, fogMode);
-    glUniform3f(impl.loc.fogColor, fogColor.r, fogColor.g, fogColor.b);
-    glUniform3f(impl.loc.fogParams, RenderSettings::FogStartDistance(), RenderSettings::FogEndDistance(),
-                RenderSettings::FogDensity());
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glFrontFace(GL_CW);  // triangles are clockwise seen from outside
     glCullFace(GL_BACK);
@@ -743,9 +1077,9 @@ void GLRenderer::Render() {
         ++m_stats.cameras;
 
         const Matrix4 view = camera->WorldToCameraMatrix();
-        const Matrix4 projection = camera->ProjectionMatrix();
-        glUniformMatrix4fv(impl.loc.view, 1, GL_FALSE, &view[0][0]);
-        glUniformMatrix4fv(impl.loc.projection, 1, GL_FALSE, &projection[0][0]);
+        pass.view = view;
+        pass.projection = camera->ProjectionMatrix();
+        ++impl.pass;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
 
@@ -759,9 +1093,12 @@ void GLRenderer::Render() {
         auto queue = [](const DrawItem* item) {
             return item->material ? item->material->RenderQueue() : Material::QUEUE_GEOMETRY;
         };
-        // Sorted in place: std::stable_sort would take a buffer from the heap every frame.
-        StableSortSmall(impl.opaque.begin(), impl.opaque.end(),
-                        [&](const DrawItem* a, const DrawItem* b) { return queue(a) < queue(b); });
+        // Opaque meshes near ones first, so that the depth test spares the rasteriser what they cover. Sorted
+        // in place: std::stable_sort would take a buffer from the heap every frame.
+        StableSortSmall(impl.opaque.begin(), impl.opaque.end(), [&](const DrawItem* a, const DrawItem* b) {
+            if (queue(a) != queue(b) || impl.classic) return queue(a) < queue(b);
+            return a->distance < b->distance;
+        });
         StableSortSmall(impl.blended.begin(), impl.blended.end(), [&](const DrawItem* a, const DrawItem* b) {
             if (queue(a) != queue(b)) return queue(a) < queue(b);
             if (a->renderer->SortingLayer() != b->renderer->SortingLayer())
@@ -774,7 +1111,7 @@ void GLRenderer::Render() {
         for (const DrawItem* item : impl.blended) impl.DrawMesh(*item, m_stats);
         impl.DrawParticles(*camera, m_stats);
         impl.DrawInterface(camera, screenW, screenH, m_stats);
-        glUseProgram(impl.program);  // the next camera draws meshes again
+        impl.boundProgram = 0;  // the interface's program is in use now
         glBindVertexArray(impl.vao);
     }
 
@@ -786,6 +1123,11 @@ void GLRenderer::Render() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glFrontFace(GL_CW);
+    impl.ReleaseUnusedMeshes();
+    impl.EndFrame();
+    m_stats.textureUploads = impl.textureUploads;
+    m_stats.textureUploadSeconds = impl.textureUploadSeconds;
 #ifndef NDEBUG
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
         if (!m_stats.glError) m_stats.glError = error;
@@ -813,6 +1155,10 @@ struct WarmVariant {
     bool depthTest = true;       // the interface tests depth over a camera, not on top
     WarmSampler main = WarmSampler::White;
     WarmSampler bump = WarmSampler::White;  // meshes only: the normal map's unit
+    // Meshes only: which scene program draws it (each combination is a program of its own).
+    bool lit = true;   // lit by the scene's light, else flat (particles, unlit art)
+    bool soft = false;  // a soft particle
+    int fogMode = 1;    // the levels' linear fog; 0 for scenes without fog (the pages' turning models)
 };
 
 std::vector<WarmVariant> WarmVariants() {
@@ -825,8 +1171,11 @@ std::vector<WarmVariant> WarmVariants() {
     for (const WarmSampler main : samplers) list.push_back({false, false, false, true, main, white});
     list.push_back({false, false, false, true, WarmSampler::RepeatPow2, WarmSampler::RepeatPow2});  // the nose
     for (const WarmSampler main : samplers) list.push_back({false, true, true, true, main, white});
-    list.push_back({false, true, false, true, white, white});  // particles
+    list.push_back({false, true, false, true, white, white, false, true});  // particles
     for (const WarmSampler main : samplers) list.push_back({true, true, false, true, main, white});
+    list.push_back({false, false, false, true, white, white, false});                   // unlit meshes
+    list.push_back({false, false, false, true, WarmSampler::RepeatPow2, white, false});  // unlit art
+    list.push_back({false, false, false, true, white, white, true, false, 0});          // fogless models
     return list;
 }
 
@@ -909,6 +1258,7 @@ bool GLRenderer::WarmUp(int variants) {
 
     const Matrix4 identity{1};
     const glm::mat3 normalIdentity{1};
+    const Impl::PassUniforms savedPass = impl.passUniforms;  // the frame's own, given back at the end
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
@@ -945,19 +1295,24 @@ bool GLRenderer::WarmUp(int variants) {
             glDrawArrays(GL_TRIANGLES, 0, 6);
             continue;
         }
-        glUseProgram(impl.program);
+        // The program the frame will pick for such a surface, built now; its pass uniforms are identities.
+        const bool bumped = variant.bump != WarmSampler::White;
+        impl.passUniforms = Impl::PassUniforms{};
+        impl.passUniforms.fogMode = variant.fogMode;
+        ++impl.pass;
+        const Impl::SceneLocations& loc = impl.UseScene(variant.lit, bumped, variant.soft);
         glBindVertexArray(arrays[0]);
-        glUniformMatrix4fv(impl.loc.model, 1, GL_FALSE, &identity[0][0]);
-        glUniformMatrix4fv(impl.loc.view, 1, GL_FALSE, &identity[0][0]);
-        glUniformMatrix4fv(impl.loc.projection, 1, GL_FALSE, &identity[0][0]);
-        glUniformMatrix3fv(impl.loc.normalMatrix, 1, GL_FALSE, &normalIdentity[0][0]);
-        glUniform4f(impl.loc.textureScaleOffset, 1, 1, 0, 0);
-        glUniform4f(impl.loc.color, 1, 1, 1, 1);
-        glUniform1i(impl.loc.mainTex, 0);
-        glUniform1i(impl.loc.bumpMap, 1);
-        glUniform1i(impl.loc.lit, 1);
-        glUniform1i(impl.loc.soft, 0);
-        glUniform1i(impl.loc.bumped, variant.bump == WarmSampler::White ? 0 : 1);
+        glUniformMatrix4fv(loc.model, 1, GL_FALSE, &identity[0][0]);
+        glUniformMatrix4fv(loc.view, 1, GL_FALSE, &identity[0][0]);
+        glUniformMatrix4fv(loc.projection, 1, GL_FALSE, &identity[0][0]);
+        glUniformMatrix3fv(loc.normalMatrix, 1, GL_FALSE, &normalIdentity[0][0]);
+        glUniform4f(loc.textureScaleOffset, 1, 1, 0, 0);
+        glUniform4f(loc.color, 1, 1, 1, 1);
+        glUniform1i(loc.mainTex, 0);
+        glUniform1i(loc.bumpMap, 1);
+        glUniform1i(loc.lit, variant.lit ? 1 : 0);
+        glUniform1i(loc.soft, variant.soft ? 1 : 0);
+        glUniform1i(loc.bumped, bumped ? 1 : 0);
         if (variant.blended) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -978,6 +1333,8 @@ bool GLRenderer::WarmUp(int variants) {
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
     glUseProgram(0);
+    impl.boundProgram = 0;
+    impl.passUniforms = savedPass;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
