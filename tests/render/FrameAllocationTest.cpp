@@ -28,7 +28,8 @@
 namespace {
 
 constexpr int WARM_UP_FRAMES = 240;  // the level's opening moves play out, every kept list reaches its size
-constexpr int MEASURED_FRAMES = 180;
+// Long enough for a mesh shown now and then (the eyelids blink) to be put aside and shown again.
+constexpr int MEASURED_FRAMES = 600;
 constexpr int TRACED_ALLOCATIONS = 5;  // backtraces printed when a frame does allocate
 
 class FrameAllocationTest : public testsupport::IngameFixture {

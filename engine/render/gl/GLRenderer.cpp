@@ -309,6 +309,7 @@ struct GLRenderer::Impl {
         int64_t frame = -1;
     };
     static constexpr int64_t UNUSED_MESH_FRAMES = 120;  // buffers of a mesh not drawn for so long are let go
+    static constexpr int64_t FORGOTTEN_MESH_FRAMES = 3600;  // and its entry after a minute at 60 frames a second
 
     struct SceneLocations {
         GLint model, view, projection, normalMatrix, textureScaleOffset, mainTex, color, ambient,
@@ -742,11 +743,22 @@ void GLRenderer::Impl::ReleaseUnusedMeshes() {
             ++it;
             continue;
         }
-        // GL keeps the storage until the frames still queued have read it.
-        glDeleteVertexArrays(MeshBuffers::SLOTS, buffers.vao.data());
-        glDeleteBuffers(MeshBuffers::SLOTS, buffers.vertexBuffer.data());
-        glDeleteBuffers(1, &buffers.indexBuffer);
-        it = meshBuffers.erase(it);
+        if (buffers.indexBuffer || buffers.vertexBuffer[0] || buffers.vertexBuffer[1]) {
+            // GL keeps the storage until the frames still queued have read it.
+            glDeleteVertexArrays(MeshBuffers::SLOTS, buffers.vao.data());
+            glDeleteBuffers(MeshBuffers::SLOTS, buffers.vertexBuffer.data());
+            glDeleteBuffers(1, &buffers.indexBuffer);
+            const int64_t lastUsed = buffers.lastUsed;
+            buffers = MeshBuffers{};
+            buffers.lastUsed = lastUsed;
+        }
+        // The entry itself goes much later: a mesh shown now and then (an eyelid that blinks) keeps its
+        // place, so showing it again costs no allocation in a steady frame.
+        if (buffers.lastUsed < frame - FORGOTTEN_MESH_FRAMES) {
+            it = meshBuffers.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
