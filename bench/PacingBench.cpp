@@ -3,6 +3,8 @@
 // frames queued ahead), next to a bare SDL2 + OpenGL ES window in the same run (goal: ≤ 2 × the bare
 // window's).
 
+#include "ChildProcess.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,22 +19,8 @@
 
 namespace {
 
-// The peak resident size of a running process, in KiB; 0 when it cannot be read.
-long PeakKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return 0;
-}
-
-// Whether the process runs the program already: before its exec it is a copy of this benchmark.
-bool Runs(pid_t pid, const std::filesystem::path& program) {
-    std::error_code error;
-    const std::filesystem::path exe =
-        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    return !error && std::filesystem::equivalent(exe, program, error);
-}
+using bench::PeakKiB;
+using bench::Runs;
 
 // Runs the program offscreen with its arguments and one more environment setting, output discarded: its
 // peak resident size in MiB, or a negative number when it could not run or crashed. The kernel's own peak
