@@ -363,19 +363,34 @@ std::vector<OutboxEvent> EventOutbox::Oldest(size_t limit, std::string_view chan
 
 bool EventOutbox::Remove(int64_t firstSeq, int64_t lastSeq) {
     if (!m_statements) return false;
+    // What goes is counted over the batch's range alone, in the same transaction as the delete.
     Failure failure;
+    if (!Exec(m_db, "BEGIN IMMEDIATE", failure)) return false;
+    sqlite3_stmt* range = nullptr;
+    int64_t count = 0, bytes = 0;
+    int rc = sqlite3_prepare_v2(m_db, "SELECT count(*), coalesce(sum(size), 0) FROM events WHERE seq BETWEEN ?1 AND ?2",
+                                -1, &range, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(range, 1, firstSeq);
+        sqlite3_bind_int64(range, 2, lastSeq);
+        rc = sqlite3_step(range);
+        if (rc == SQLITE_ROW) {
+            count = sqlite3_column_int64(range, 0);
+            bytes = sqlite3_column_int64(range, 1);
+        }
+    }
+    sqlite3_finalize(range);
     sqlite3_stmt* remove = m_statements->remove;
     sqlite3_bind_int64(remove, 1, firstSeq);
     sqlite3_bind_int64(remove, 2, lastSeq);
-    const int rc = sqlite3_step(remove);
+    const bool removed = rc == SQLITE_ROW && sqlite3_step(remove) == SQLITE_DONE;
     sqlite3_reset(remove);
-    if (rc != SQLITE_DONE) return false;
-    std::optional<std::string> count = QueryText(m_db, "SELECT count(*) FROM events", failure);
-    std::optional<std::string> bytes = QueryText(m_db, "SELECT coalesce(sum(size), 0) FROM events", failure);
-    if (count && bytes) {
-        m_count = std::stoll(*count);
-        m_bytes = std::stoll(*bytes);
+    if (!removed || !Exec(m_db, "COMMIT", failure)) {
+        Exec(m_db, "ROLLBACK", failure);
+        return false;
     }
+    m_count -= count;
+    m_bytes -= bytes;
     return true;
 }
 
