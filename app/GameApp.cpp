@@ -10,6 +10,7 @@
 #include "scenes/GameInterface.h"
 #include "scenes/GameScenes.h"
 #include "services/TavAdsHandler.h"
+#include "services/TavAnalytics.h"
 #include "startup/Autoplay.h"
 #include "startup/GameEvents.h"
 
@@ -22,11 +23,13 @@
 #include <engine/device/Device.h>
 #include <engine/device/Haptics.h>
 #include <engine/device/ShareSheet.h>
+#include <engine/net/EventUploader.h>
 #include <engine/net/WebClient.h>
 #include <engine/render/gl/GLRenderer.h>
 #include <engine/render/gl/Screenshot.h>
 #include <engine/render/gl/Window.h>
 #include <engine/storage/DataFolder.h>
+#include <engine/storage/EventOutbox.h>
 #include <engine/storage/PreferenceStore.h>
 #include <engine/storage/Resources.h>
 #include <engine/ui/TextRaster.h>
@@ -163,6 +166,20 @@ int RunGame(const GameOptions& options) {
         return 1;
     }
     engine::Prefs::Install(opened.store.get());
+
+    // The events for the analytics, attribution and social services wait in an outbox of their own: a damaged
+    // one is moved aside and started afresh, and one that cannot open at all only costs the reports.
+    Tav::AnalyticsSettings::ApplyEnvironment();
+    const Tav::AnalyticsSettings& analytics = Tav::AnalyticsSettings::Get();
+    engine::EventOutbox::Options outboxOptions;
+    outboxOptions.maxEvents = analytics.EVENTS_MAX;
+    outboxOptions.maxBytes = analytics.EVENTS_MAX_BYTES;
+    outboxOptions.version = SNUBBLE_VERSION;
+    engine::EventOutbox::OpenResult outbox = engine::EventOutbox::Open(prepared.path / "events.db", outboxOptions);
+    if (!outbox.outbox)
+        std::fprintf(stderr, "snubble: no analytics events are kept this run: %s\n", outbox.error.c_str());
+    engine::EventOutbox::Install(outbox.outbox.get());
+    if (outbox.outbox && !Tav::TavAnalytics::IsOn()) outbox.outbox->Clear();  // the player said no
     engine::Resources::SetRoot(ResourceRoot());
     if (const char* font = std::getenv("SNUBBLE_FONT"); font && *font) engine::TextRaster::SetFontPath(font);
 
@@ -212,6 +229,7 @@ int RunGame(const GameOptions& options) {
             shareSheet = std::make_unique<engine::RecordingShareSheet>();
         }
         shareService = ConnectShareService(events.services, *shareSheet);
+        const std::vector<engine::Connection> analyticsServices = ConnectAnalyticsServices(events.services);
         if (options.screenshot && !window)
             std::fprintf(stdout, "snubble: --screenshot needs a window; no screenshot will be written\n");
 
@@ -222,6 +240,15 @@ int RunGame(const GameOptions& options) {
             config.screenHeight = window->DrawableHeight();
         }
         engine::Engine engine(config);
+        // With a collector set, the outbox's events go to it in batches, in the engine's frames.
+        std::optional<engine::EventUploader> uploader;
+        if (outbox.outbox && !analytics.EVENTS_URL.empty()) {
+            engine::EventUploader::Config upload;
+            upload.collector = analytics.EVENTS_URL;
+            upload.serviceName = "Snubble";
+            upload.serviceVersion = SNUBBLE_VERSION;
+            uploader.emplace(*outbox.outbox, web, std::move(upload));
+        }
         std::unique_ptr<engine::GLRenderer> renderer;
         std::unique_ptr<engine::ScreenCapture> capture;  // after the renderer: it reads what that drew
         if (window) {

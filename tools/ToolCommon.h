@@ -82,3 +82,4 @@ int RunNextLevelCommand(ToolContext& context);  // next-level [--seed S]
 int RunCurveCommand(ToolContext& context);      // curve A-B [--seed S] --out FILE.svg
 int RunPreviewCommand(ToolContext& context);    // preview DAY [--seed S] [--lang en|zh] [--size WxH] --out FILE.png
 int RunGalleryCommand(ToolContext& context);    // gallery DIR
+int RunEventsCommand(ToolContext& context);     // events list [--channel C] [--limit N] | stats | export FILE | clear

@@ -37,6 +37,12 @@ const char* USAGE =
     "                                 drawn offscreen at 540x960 unless --size says otherwise\n"
     "  gallery DIR                    every skin, face state and target drawn from the level scene, as\n"
     "                                 PNGs in DIR with DIR/index.html naming them\n"
+    "  events list [--channel C] [--limit N]\n"
+    "                                 the waiting analytics events, oldest first: time (UTC), channel,\n"
+    "                                 name, parameters as JSON\n"
+    "  events stats                   count per channel, oldest event, dropped count, bytes waiting\n"
+    "  events export FILE             every waiting event as one JSON object a line\n"
+    "  events clear                   remove every waiting event\n"
     "--data-dir D picks the game's data folder (default: the player's, as the game uses).\n";
 
 }  // namespace
@@ -86,6 +92,8 @@ int main(int argc, char** argv) {
         status = RunCurveCommand(context);
     } else if (command == "preview") {
         status = RunPreviewCommand(context);
+    } else if (command == "events") {
+        status = RunEventsCommand(context);
     } else if (command == "gallery") {
         status = RunGalleryCommand(context);
     } else {

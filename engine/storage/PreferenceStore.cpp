@@ -1,6 +1,7 @@
 #include "engine/storage/PreferenceStore.h"
 
 #include "engine/core/Log.h"
+#include "engine/storage/DatabaseFile.h"
 
 #include <sqlite3.h>
 
@@ -172,45 +173,10 @@ std::optional<Problem> CheckAndSetUp(sqlite3* db, bool readOnly) {
     return std::nullopt;
 }
 
-std::uintmax_t SizeOf(const std::filesystem::path& path) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : size;
-}
+bool Exists(const std::filesystem::path& path) { return DatabaseFileExists(path); }
 
-// Today's local time as YYYYMMDD-HHMMSS, for naming a file that was moved aside.
-std::string TimeStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::array<char, 32> text{};
-    std::strftime(text.data(), text.size(), "%Y%m%d-%H%M%S", &local);
-    return text.data();
-}
-
-bool Exists(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
-// Renames the file and its -wal/-shm companions to an unused "<name>.corrupt-<time>" name; never deletes.
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file, std::string& error) {
-    const std::string base = file.string() + ".corrupt-" + TimeStamp();
-    std::string target = base;
-    for (int counter = 2; Exists(target) || Exists(target + "-wal") || Exists(target + "-shm"); ++counter) {
-        target = base + "-" + std::to_string(counter);
-    }
-    std::error_code ec;
-    std::filesystem::rename(file, target, ec);
-    if (ec) {
-        error = "cannot move " + file.string() + " aside: " + ec.message();
-        return std::nullopt;
-    }
-    for (const char* suffix : {"-wal", "-shm"}) {
-        const std::filesystem::path companion = file.string() + suffix;
-        if (Exists(companion)) std::filesystem::rename(companion, target + suffix, ec);
-    }
-    return std::filesystem::path(target);
+    return MoveDatabaseAside(file, error);
 }
 
 // The parts of a string_view SQLite can bind; an empty view must still bind as text, not NULL.
@@ -394,12 +360,10 @@ const char* PreferenceStore::StatusName(OpenStatus status) {
 
 namespace {
 
-// A database emptied to nothing while its write-ahead log still holds pages: SQLite would open it as an
-// empty store and throw the log away, so it counts as damaged and the pair is kept for support.
-std::optional<Problem> EmptyBesideLog(const std::filesystem::path& file) {
-    const std::filesystem::path wal = file.string() + "-wal";
-    if (!Exists(file) || SizeOf(file) != 0 || SizeOf(wal) == 0) return std::nullopt;
-    return Damaged("the file is empty but its write-ahead log holds " + std::to_string(SizeOf(wal)) + " bytes");
+// A database emptied to nothing while its write-ahead log still holds pages counts as damaged.
+std::optional<Problem> DamagedBesideLog(const std::filesystem::path& file) {
+    if (std::optional<std::string> reason = engine::EmptyBesideLog(file)) return Damaged(*reason);
+    return std::nullopt;
 }
 
 // SQLite's wait for a lock while a store opens: short sleeps up to the options' lock wait, ended early when
@@ -420,7 +384,7 @@ PreferenceStore::OpenResult PreferenceStore::Open(const std::filesystem::path& f
 
     // One attempt at opening `file` as a store; on failure the file is closed again, unchanged.
     auto attempt = [&](Problem& problem) -> std::unique_ptr<Impl> {
-        if (std::optional<Problem> empty = EmptyBesideLog(file)) {
+        if (std::optional<Problem> empty = DamagedBesideLog(file)) {
             problem = *empty;
             return nullptr;
         }

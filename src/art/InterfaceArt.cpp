@@ -480,6 +480,16 @@ Picture DrawVibrateIcon(const std::string& name) {
     return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
 }
 
+Picture DrawAnalyticsIcon(const std::string& name) {
+    Canvas canvas(ICON_PIXELS, ICON_PIXELS, ICON_PIXELS / 100.0f);
+    // Three bars rising from left to right on a base line: the game's reports.
+    const Shape bars = Union({RoundBox({30, 38}, {8, 14}, 3), RoundBox({50, 46}, {8, 22}, 3),
+                              RoundBox({70, 54}, {8, 30}, 3), RoundBox({50, 21}, {32, 3.5f}, 2)});
+    canvas.Shadow(bars, {0, -2.5f});
+    canvas.Part(bars, WHITE, TEAL_LINE, 4, 0.1f);
+    return Finish(name, canvas, engine::Sprite::DEFAULT_PIXELS_PER_UNIT);
+}
+
 Picture DrawOffMark(const std::string& name) {
     Canvas canvas(ICON_PIXELS, ICON_PIXELS, ICON_PIXELS / 100.0f);
     const Shape slash = Capsule({20, 80}, {80, 20}, 8);
@@ -630,6 +640,7 @@ const std::vector<Recipe>& Recipes() {
             {SETTINGS_ICON, DrawSettingsIcon},
             {SOUND_ICON, DrawSoundIcon},
             {VIBRATE_ICON, DrawVibrateIcon},
+            {ANALYTICS_ICON, DrawAnalyticsIcon},
             {OFF_MARK, DrawOffMark},
         };
         for (int i = 0; i < MAP_BACKGROUND_COUNT; ++i) {

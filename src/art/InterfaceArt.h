@@ -31,6 +31,7 @@ inline constexpr const char* GAME_ICON = "GameIcon";                  // the gam
 inline constexpr const char* SETTINGS_ICON = "Icon_Settings";         // a gear: opens the settings
 inline constexpr const char* SOUND_ICON = "Icon_Sound";               // a speaker with its sound waves
 inline constexpr const char* VIBRATE_ICON = "Icon_Vibrate";           // a phone shaking
+inline constexpr const char* ANALYTICS_ICON = "Icon_Analytics";       // a rising bar chart
 inline constexpr const char* OFF_MARK = "Icon_Off";                   // the slash over a switch that is off
 inline constexpr int MAP_BACKGROUND_COUNT = 3;                        // map backgrounds, one tint each
 inline constexpr int COIN_SPRITE_INDEX = 0;                           // "<sprite=0>" in labels is the coin

@@ -10,6 +10,8 @@
 #include "scenes/InterfaceBuild.h"
 #include "services/OrvGameManager.h"
 #include "services/TavAdsHandler.h"
+#include "services/TavAppsFlyer.h"
+#include "services/TavFlurry.h"
 #include "social/TavNativeShare.h"
 #include "text/LocalizerTags.h"
 #include "text/TavLocalizer.h"
@@ -108,6 +110,13 @@ engine::Connection ConnectShareService(TavGameLoader::Services& services, engine
     return services.nativeShareInit.Connect([&sheet] { TavNativeShare::Initialize(&sheet); });
 }
 
+std::vector<engine::Connection> ConnectAnalyticsServices(TavGameLoader::Services& services) {
+    std::vector<engine::Connection> connections;
+    connections.push_back(services.appsFlyerInit.Connect([] { TavAppsFlyer::Initialize(); }));
+    connections.push_back(services.flurryInit.Connect([] { TavFlurry::Initialize(); }));
+    return connections;
+}
+
 engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr gameIcon) {
     // "<sprite=0>" in any label is the coin.
     engine::RichLabel::SetSharedSprites({Art::GetInlineSprite(Art::COIN_SPRITE_INDEX)});
@@ -133,6 +142,11 @@ engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr ga
     services->AddComponent<Tav::TavAudioManager>()->sounds = Tav::GameSounds();
     OrvGameManager* videos = services->AddComponent<OrvGameManager>();
     Tav::TavAudioManager::HookSoundSwitch();
+    // A won level's analytics event, connected first of the level's listeners so it is logged before the
+    // social network's level event.
+    engine::Listen(*services, level.ended, [](const LevelEnded& ended) {
+        if (ended.isWin) TavFlurry::LogLevel(ended.levelID);
+    });
 
     // Every listener of the interface, connected here once for the whole run.
     ConnectWinToUnlockPage(PageOf<UIWinNew>(*root), PageOf<UIShowUnlockTool>(*root),

@@ -8,6 +8,8 @@
 #include <engine/core/Signal.h>
 #include <engine/ui/Sprite.h>
 
+#include <vector>
+
 namespace engine {
 class SceneObject;
 class ShareSheet;
@@ -21,6 +23,9 @@ engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr ga
 // the engine); connected for as long as the handle lives.
 [[nodiscard]] engine::Connection ConnectShareService(TavGameLoader::Services& services,
                                                      engine::ShareSheet& sheet);
+// The start-up's analytics steps start the attribution and the analytics services; connected for as long
+// as the handles live.
+[[nodiscard]] std::vector<engine::Connection> ConnectAnalyticsServices(TavGameLoader::Services& services);
 void BuildLoadingScreen();  // the loading scene's own screen (not persistent)
 // Tells the player in a message box that progress cannot be saved; false when no box can show it.
 bool ShowSaveProblem();

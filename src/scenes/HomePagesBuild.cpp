@@ -365,7 +365,7 @@ engine::SceneObject* MakeSwitch(engine::Transform* parent, const std::string& na
     Dress(InterfaceBuild::MakeImage(face, "Icon", {0, 0}, {SWITCH_ICON, SWITCH_ICON}), icon);
     engine::Image* off =
         Dress(InterfaceBuild::MakeImage(face, "Off", {0, 0}, {SWITCH_ICON, SWITCH_ICON}), Art::OFF_MARK);
-    MakePanelLabel(parent, name + "Caption", {pos.x, pos.y - SWITCH_SIZE.y * 0.5f - 45}, {380, 70}, tag, 44);
+    MakePanelLabel(parent, name + "Caption", {pos.x, pos.y - SWITCH_SIZE.y * 0.5f - 45}, {260, 70}, tag, 44);
     return &off->Object();
 }
 
@@ -378,9 +378,11 @@ void BuildSettingsPage(engine::Transform* root) {
     Dress(InterfaceBuild::MakeImage(at, "Panel", {0, 0}, {860, 1000}, PANEL_COLOR), Art::PANEL);
     MakePanelLabel(at, "Title", {0, 390}, {800, 110}, LocalizerTags::SETTINGS, 72);
     engine::SceneObject* soundOff =
-        MakeSwitch(at, UISettings::SOUND_BUTTON, {-190, 160}, Art::SOUND_ICON, LocalizerTags::SOUND);
+        MakeSwitch(at, UISettings::SOUND_BUTTON, {-260, 160}, Art::SOUND_ICON, LocalizerTags::SOUND);
     engine::SceneObject* vibrateOff =
-        MakeSwitch(at, UISettings::VIBRATE_BUTTON, {190, 160}, Art::VIBRATE_ICON, LocalizerTags::VIBRATION);
+        MakeSwitch(at, UISettings::VIBRATE_BUTTON, {0, 160}, Art::VIBRATE_ICON, LocalizerTags::VIBRATION);
+    engine::SceneObject* analyticsOff =
+        MakeSwitch(at, UISettings::ANALYTICS_BUTTON, {260, 160}, Art::ANALYTICS_ICON, LocalizerTags::ANALYTICS);
     InterfaceBuild::MakeButton(at, UISettings::BACK_BUTTON, {0, -190}, {520, 140},
                                Tag(LocalizerTags::CONTINUE));
     InterfaceBuild::MakeButton(at, UISettings::QUIT_BUTTON, {0, -360}, {400, 120},
@@ -389,6 +391,7 @@ void BuildSettingsPage(engine::Transform* root) {
     auto* settings = page->AddComponent<UISettings>();
     settings->m_soundOff = ObjectRef(soundOff);
     settings->m_vibrateOff = ObjectRef(vibrateOff);
+    settings->m_analyticsOff = ObjectRef(analyticsOff);
 }
 
 void BuildTextPopupPage(engine::Transform* root) {

@@ -97,6 +97,7 @@ inline constexpr std::string_view SAVE_FAILED = "SAVE_FAILED";              // w
 // Settings popup and the quit question.
 inline constexpr std::string_view SETTINGS = "SETTINGS";          // settings popup title
 inline constexpr std::string_view SOUND = "SOUND";                // the sound switch
+inline constexpr std::string_view ANALYTICS = "ANALYTICS";        // the analytics switch
 inline constexpr std::string_view QUIT_TITLE = "QUIT_TITLE";      // quit question: title
 inline constexpr std::string_view QUIT_MESSAGE = "QUIT_MESSAGE";  // quit question: message
 
@@ -167,6 +168,7 @@ inline constexpr std::array ALL = {
     SAVE_FAILED,
     SETTINGS,
     SOUND,
+    ANALYTICS,
     QUIT_TITLE,
     QUIT_MESSAGE,
 };

@@ -2,6 +2,7 @@
 
 #include "data/TavMusicSave.h"
 #include "data/UserData.h"
+#include "services/TavAnalytics.h"
 #include "ui/QuitQuestion.h"
 #include "ui/UIHandler.h"
 
@@ -46,6 +47,7 @@ void UISettings::OnEnable() { UpdateSwitches(); }
 void UISettings::UpdateSwitches() {
     if (m_soundOff) m_soundOff->SetActive(!TavMusicSave::SoundIsOn);
     if (m_vibrateOff) m_vibrateOff->SetActive(!UserData::IsVibrateOn());
+    if (m_analyticsOff) m_analyticsOff->SetActive(!Tav::TavAnalytics::IsOn());
 }
 
 void UISettings::Close() {
@@ -65,6 +67,9 @@ void UISettings::OnButtonClicked(engine::Button* button) {
         // One switch for everything that buzzes: the device vibration and the haptic pulses of play.
         UserData::SwitchVibrate();
         engine::Haptics::SetEnabled(UserData::IsVibrateOn());
+    } else if (IsName(button, ANALYTICS_BUTTON)) {
+        // Off also empties the outbox: nothing logged so far leaves the device.
+        Tav::TavAnalytics::ToggleSwitch();
     } else if (IsName(button, QUIT_BUTTON)) {
         QuitQuestion::Ask(this);
     } else if (IsName(button, BACK_BUTTON)) {

@@ -1,5 +1,5 @@
 #pragma once
-// The settings popup of the level being played: the sound switch and the vibration switch, a quit button and
+// The settings popup of the level being played: the sound, vibration and analytics switches, a quit button and
 // a button back to the game. The game clock stands still while it is open. The back key asks whether to
 // quit.
 
@@ -15,6 +15,7 @@ class UISettings : public UIPage {
 public:
     static constexpr const char* SOUND_BUTTON = "SoundButton";      // switches all game sound
     static constexpr const char* VIBRATE_BUTTON = "VibrateButton";  // switches every vibration and pulse
+    static constexpr const char* ANALYTICS_BUTTON = "AnalyticsButton";  // lets the game report events or not
     static constexpr const char* QUIT_BUTTON = "QuitButton";        // asks whether to quit
     static constexpr const char* BACK_BUTTON = "BackButton";        // closes, the game goes on
 
@@ -28,6 +29,7 @@ public:
 
     engine::Ref<engine::SceneObject> m_soundOff;    // off mark on the sound button
     engine::Ref<engine::SceneObject> m_vibrateOff;  // off mark on the vibration button
+    engine::Ref<engine::SceneObject> m_analyticsOff;  // off mark on the analytics button
 
 protected:
     void Awake() override;             // publishes the popup, then the page's creation steps

@@ -78,6 +78,7 @@ TEST(InterfaceArt, EveryNamedSpriteIsDrawnAtItsSizeWithItsBorder) {
         {Art::SETTINGS_ICON, {128, 128}, false},
         {Art::SOUND_ICON, {128, 128}, false},
         {Art::VIBRATE_ICON, {128, 128}, false},
+        {Art::ANALYTICS_ICON, {128, 128}, false},
         {Art::OFF_MARK, {128, 128}, false},
     };
     for (int i = 0; i < Art::MAP_BACKGROUND_COUNT; ++i)

@@ -139,6 +139,20 @@ TEST(SnubbleProgram, ACorruptPreferenceFileIsMovedAsideAndTheGameGoesOn) {
     EXPECT_NE(run.output.find("Prefs"), std::string::npos) << "one clear line says what happened";
 }
 
+TEST(SnubbleProgram, ADamagedEventOutboxIsMovedAsideAndTheGameGoesOn) {
+    TempDir dir;
+    std::ofstream(dir.Path() / "events.db", std::ios::binary) << "no database, only junk bytes of a broken disk";
+    const testsupport::ProgramRun run = RunSnubble("--headless --frames 5 --data-dir " + dir.Path().string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    int asides = 0;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        if (entry.path().filename().string().rfind("events.db.corrupt-", 0) == 0) ++asides;
+    }
+    EXPECT_EQ(asides, 1);
+    EXPECT_NE(run.output.find("Outbox"), std::string::npos) << "one clear line says what happened";
+    EXPECT_GT(fs::file_size(dir.Path() / "events.db"), 0u) << "a fresh outbox took its place";
+}
+
 // Another program holding the store is not damage: the game waits for it, then stops with one line naming
 // the folder and the cause, and leaves the progress exactly where it was.
 TEST(SnubbleProgram, AStoreHeldByAnotherProgramStopsTheGameAndIsNeverMovedAside) {
