@@ -5,6 +5,7 @@
 #include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "framework/TavHelper.h"
+#include "framework/TavInfo.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameInterface.h"
@@ -169,6 +170,7 @@ int RunGame(const GameOptions& options) {
 
     // The events for the analytics, attribution and social services wait in an outbox of their own: a damaged
     // one is moved aside and started afresh, and one that cannot open at all only costs the reports.
+    Tav::TavInfo::ApplyEnvironment();  // SNUBBLE_<SETTING> overrides of the store links and package id
     Tav::AnalyticsSettings::ApplyEnvironment();
     const Tav::AnalyticsSettings& analytics = Tav::AnalyticsSettings::Get();
     engine::EventOutbox::Options outboxOptions;

@@ -153,6 +153,28 @@ TEST(SnubbleProgram, ADamagedEventOutboxIsMovedAsideAndTheGameGoesOn) {
     EXPECT_GT(fs::file_size(dir.Path() / "events.db"), 0u) << "a fresh outbox took its place";
 }
 
+// The deployment settings a maker overrides with SNUBBLE_<SETTING> reach the running game: the attribution
+// service's start event names the package id the environment gave.
+TEST(SnubbleProgram, TheEnvironmentOverridesTheDeploymentSettings) {
+    TempDir dir;
+    const testsupport::ProgramRun run =
+        testsupport::RunProgram("env SNUBBLE_GAME_PACKAGE_ID=org.example.renamed " SNUBBLE_BINARY_PATH,
+                                "--headless --frames 60 --data-dir " + dir.Path().string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir.Path() / "events.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT group_concat(params, ' ') FROM events", -1, &query, nullptr),
+              SQLITE_OK);
+    std::string params;
+    if (sqlite3_step(query) == SQLITE_ROW && sqlite3_column_text(query, 0))
+        params = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    EXPECT_NE(params.find("org.example.renamed"), std::string::npos) << params;
+    EXPECT_EQ(params.find("com.velmora.snubble"), std::string::npos) << params;
+}
+
 // Another program holding the store is not damage: the game waits for it, then stops with one line naming
 // the folder and the cause, and leaves the progress exactly where it was.
 TEST(SnubbleProgram, AStoreHeldByAnotherProgramStopsTheGameAndIsNeverMovedAside) {
