@@ -5,11 +5,13 @@
 #include "audio/GameSounds.h"
 #include "audio/TavAudioManager.h"
 #include "framework/TavHelper.h"
+#include "framework/TavInfo.h"
 #include "gameplay/LevelManager.h"
 #include "scenes/BootScene.h"
 #include "scenes/GameInterface.h"
 #include "scenes/GameScenes.h"
 #include "services/TavAdsHandler.h"
+#include "services/TavCrossPromotionHandler.h"
 #include "startup/Autoplay.h"
 #include "startup/GameEvents.h"
 
@@ -145,6 +147,9 @@ int RunGame(const GameOptions& options) {
     engine::WebClient web(webConfig);
     engine::WebClient::Install(&web);
     engine::WebClient::RemoveStaleDownloads(prepared.path);
+    // Deployment settings from the environment (the store link, the cross-promotion's addresses and caps).
+    Tav::TavInfo::ApplyEnvironment();
+    Tav::CrossPromotionInfo::ApplyEnvironment();
 
     // The store is opened before anything else runs, so its file exists after any run. A store that is
     // busy or on a full or read-only disk stops the game as it is: playing on would lose the progress.
@@ -183,6 +188,7 @@ int RunGame(const GameOptions& options) {
     // Where the game's shares go: with a window, the desktop's share; headless, a recording one.
     std::unique_ptr<engine::ShareSheet> shareSheet;
     engine::Connection shareService;
+    engine::Connection crossPromotionService;
     {
         // The window (and its GL context) outlives the engine and the renderer that draw into it.
         std::unique_ptr<engine::Window> window;
@@ -212,6 +218,7 @@ int RunGame(const GameOptions& options) {
             shareSheet = std::make_unique<engine::RecordingShareSheet>();
         }
         shareService = ConnectShareService(events.services, *shareSheet);
+        crossPromotionService = ConnectCrossPromotionService(events.services);
         if (options.screenshot && !window)
             std::fprintf(stdout, "snubble: --screenshot needs a window; no screenshot will be written\n");
 

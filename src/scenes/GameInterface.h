@@ -21,6 +21,8 @@ engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr ga
 // the engine); connected for as long as the handle lives.
 [[nodiscard]] engine::Connection ConnectShareService(TavGameLoader::Services& services,
                                                      engine::ShareSheet& sheet);
+// The start-up's cross-promotion step makes the handler and starts its download when the addresses are set.
+[[nodiscard]] engine::Connection ConnectCrossPromotionService(TavGameLoader::Services& services);
 void BuildLoadingScreen();  // the loading scene's own screen (not persistent)
 // Tells the player in a message box that progress cannot be saved; false when no box can show it.
 bool ShowSaveProblem();
