@@ -57,12 +57,12 @@ bool UITavCrossPromotion::ShowCrossPromotion() {
     m_showingApp = *game;
     m_nRemainning = handler->m_remainingCounter;
     if (m_nameText) m_nameText->SetText(game->m_name);
+    Enable(true);  // active first: the video's playback runs on the page's objects
+    UpdateSortingOrder();
     if (m_videoPlayer) {
         if (m_videoPlayer->m_frameImage) m_videoPlayer->m_frameImage->SetEnabled(true);
         m_videoPlayer->PlayVideo(game->m_videoPath, true);
     }
-    Enable(true);
-    UpdateSortingOrder();
     return true;
 }
 
