@@ -81,4 +81,5 @@ int RunTargetsCommand(ToolContext& context);    // targets A-B
 int RunNextLevelCommand(ToolContext& context);  // next-level [--seed S]
 int RunCurveCommand(ToolContext& context);      // curve A-B [--seed S] --out FILE.svg
 int RunPreviewCommand(ToolContext& context);    // preview DAY [--seed S] [--lang en|zh] [--size WxH] --out FILE.png
-int RunGalleryCommand(ToolContext& context);    // gallery DIR
+int RunGalleryCommand(ToolContext& context);
+int RunPromoCommand(ToolContext& context);  // promo check FILE | promo cache | promo demo DIR    // gallery DIR

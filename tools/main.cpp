@@ -37,6 +37,9 @@ const char* USAGE =
     "                                 drawn offscreen at 540x960 unless --size says otherwise\n"
     "  gallery DIR                    every skin, face state and target drawn from the level scene, as\n"
     "                                 PNGs in DIR with DIR/index.html naming them\n"
+    "  promo check FILE               each line of a cross-promotion catalogue: usable, or skipped and why\n"
+    "  promo cache                    the cross-promotion's cached files\n"
+    "  promo demo DIR                 a catalogue of three made-up games and their videos, to serve\n"
     "--data-dir D picks the game's data folder (default: the player's, as the game uses).\n";
 
 }  // namespace
@@ -88,6 +91,8 @@ int main(int argc, char** argv) {
         status = RunPreviewCommand(context);
     } else if (command == "gallery") {
         status = RunGalleryCommand(context);
+    } else if (command == "promo") {
+        status = RunPromoCommand(context);
     } else {
         status = BadInput(context, "unknown command " + QuoteText(command) + " (see --help)");
     }

@@ -34,6 +34,7 @@ struct CrossPromotionInfo {
     uint64_t CROSSPROMOTION_MAX_CATALOGUE_BYTES = 64ull << 10;
     uint64_t CROSSPROMOTION_MAX_VIDEO_BYTES = 20ull << 20;
     uint64_t CROSSPROMOTION_MAX_IMAGE_BYTES = 4ull << 20;
+    uint64_t CROSSPROMOTION_FIRST_OFFER = 10;  // the full-screen offer's first show request (a demo sets 1)
 
     bool IsOn() const { return !CROSSPROMOTION_URL.empty() && !CROSSPROMOTION_VIDEO_URL.empty(); }
 

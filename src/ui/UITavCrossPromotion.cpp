@@ -34,6 +34,7 @@ bool IsCloseName(const engine::Button* button) {
 
 void UITavCrossPromotion::Awake() {
     instance = this;
+    m_nRemainning = static_cast<int>(Tav::CrossPromotionInfo::Get().CROSSPROMOTION_FIRST_OFFER);
     UIPage::Awake();
 }
 
