@@ -107,7 +107,7 @@ void ConnectWinToShare(UIWinNew& win) {
 
 // The maker's other games, only while the cross-promotion's addresses are set: each continue on the win page
 // asks the full-screen offer (it shows at the tenth win, then every fifth), and the banner plays a game's
-// video in the top left corner of the win and lose pages once the catalogue has a game, going with them.
+// video in the bottom left corner of the win and lose pages once the catalogue has a game, going with them.
 void ConnectCrossPromotion(engine::SceneObject& root, LevelEvents& level) {
     if (!Tav::CrossPromotionInfo::Get().IsOn()) return;
     UIWinNew& win = PageOf<UIWinNew>(root);
@@ -121,7 +121,7 @@ void ConnectCrossPromotion(engine::SceneObject& root, LevelEvents& level) {
                    [&offer](bool& showing) { showing = showing || offer.IsEnabled(); });
     engine::Listen(banner.Object(), level.endPageDue, [&banner](const EndPageDue&) {
         if (!UITavCrossPromotionBanner::IsHaveCrossPromotion()) return;
-        UITavCrossPromotionBanner::ShowCrossPromotion(UITavCrossPromotionBanner::POS::TL, {0, 0, 0});
+        UITavCrossPromotionBanner::ShowCrossPromotion(UITavCrossPromotionBanner::POS::BL, {0, 0, 0});
         banner.UpdateSortingOrder();
     });
 }

@@ -21,16 +21,17 @@ namespace {
 using engine::Color;
 using engine::Vector2;
 
-constexpr Color CARD_COLOR{0.2f, 0.46f, 0.48f, 0.97f};   // the teal card of the game's end pages
+constexpr Color CARD_COLOR{0.2f, 0.46f, 0.48f, 1};     // the teal card of the game's end pages
 constexpr Color FRAME_COLOR{1.0f, 0.95f, 0.9f, 1};      // cream rim around a video
 constexpr Color BADGE_COLOR{1, 0.82f, 0.32f, 1};        // the warm coin yellow of the "FREE" badge
 constexpr Color CROSS_COLOR{0.93f, 0.42f, 0.42f, 1};    // a close cross: the patient's blush red
 constexpr Color NAME_COLOR{1, 1, 1, 1};
 constexpr Color BADGE_TEXT_COLOR{0.35f, 0.2f, 0.1f, 1};
 constexpr Vector2 OFFER_VIDEO_SIZE{630, 1120};  // the offered game's video, portrait 9:16
-constexpr Vector2 BANNER_VIDEO_SIZE{216, 384};  // the banner's video, portrait 9:16
+constexpr Vector2 BANNER_VIDEO_SIZE{180, 320};  // the banner's video, portrait 9:16
 constexpr float BANNER_RIM = 10;
-constexpr Vector2 BANNER_CORNER_OFFSET{150, 250};  // the banner's centre from its screen corner
+// The banner's centre from its screen corner: in the bottom left, it stays clear of the end pages' buttons.
+constexpr Vector2 BANNER_CORNER_OFFSET{120, 200};
 
 engine::Image* Dressed(engine::Transform* parent, const std::string& name, Vector2 pos, Vector2 size,
                        const char* sprite, Color color, bool raycastTarget = false) {
@@ -55,8 +56,10 @@ engine::Button* MakeCloseCross(engine::Transform* parent, const std::string& nam
 }
 
 // A raw image playing videos through its own stream player.
-Tav::TavStreamVideo* MakeVideoPicture(engine::Transform* parent, const std::string& name, Vector2 size) {
+Tav::TavStreamVideo* MakeVideoPicture(engine::Transform* parent, const std::string& name, Vector2 pos,
+                                      Vector2 size) {
     engine::RectTransform* rect = engine::RectTransform::Create(name, parent);
+    rect->SetAnchoredPosition(pos);
     rect->SetSizeDelta(size);
     auto* picture = rect->Object().AddComponent<engine::RawImage>();
     picture->SetRaycastTarget(false);
@@ -75,8 +78,7 @@ void BuildCrossPromotionPage(engine::Transform* root) {
     engine::Label* name = InterfaceBuild::MakeLabel(at, "GameName", {0, 740}, {820, 120}, "", 84);
     name->SetColor(NAME_COLOR);
     Dressed(at, "VideoFrame", {0, 40}, OFFER_VIDEO_SIZE + Vector2{24, 24}, Art::PANEL, FRAME_COLOR);
-    Tav::TavStreamVideo* video = MakeVideoPicture(at, "Video", OFFER_VIDEO_SIZE);
-    video->GetTransform().SetLocalPosition({0, 40, 0});
+    Tav::TavStreamVideo* video = MakeVideoPicture(at, "Video", {0, 40}, OFFER_VIDEO_SIZE);
     // The price badge leans on the video's top right corner.
     engine::Image* badge = Dressed(at, "FreeBadge", {250, 560}, {220, 100}, Art::PANEL, BADGE_COLOR);
     badge->GetTransform().SetLocalEulerAngles({0, 0, 12});
@@ -123,13 +125,13 @@ void BuildCrossPromotionBannerPage(engine::Transform* root) {
         if (rim->GetSprite() && rim->GetSprite()->HasBorder()) rim->SetType(engine::Image::Type::Sliced);
         rim->SetColor(FRAME_COLOR);
     }
-    Tav::TavStreamVideo* video = MakeVideoPicture(h, "Video", BANNER_VIDEO_SIZE);
+    Tav::TavStreamVideo* video = MakeVideoPicture(h, "Video", {0, 0}, BANNER_VIDEO_SIZE);
     engine::Image* badge =
-        Dressed(h, "FreeBadge", {0, -BANNER_VIDEO_SIZE.y / 2 + 10}, {150, 56}, Art::PANEL, BADGE_COLOR);
-    engine::Label* free = InterfaceBuild::MakeLabel(&badge->GetTransform(), "FreeText", {0, 0}, {140, 50},
-                                                    std::string(LocalizerTags::FREE), 34);
+        Dressed(h, "FreeBadge", {0, -BANNER_VIDEO_SIZE.y / 2 + 10}, {130, 50}, Art::PANEL, BADGE_COLOR);
+    engine::Label* free = InterfaceBuild::MakeLabel(&badge->GetTransform(), "FreeText", {0, 0}, {120, 46},
+                                                    std::string(LocalizerTags::FREE), 30);
     free->SetColor(BADGE_TEXT_COLOR);
-    MakeCloseCross(h, "CancelButton", {BANNER_VIDEO_SIZE.x / 2 - 4, BANNER_VIDEO_SIZE.y / 2 - 4}, 64);
+    MakeCloseCross(h, "CancelButton", {BANNER_VIDEO_SIZE.x / 2 - 4, BANNER_VIDEO_SIZE.y / 2 - 4}, 60);
 
     auto* banner = page->AddComponent<UITavCrossPromotionBanner>();
     banner->m_videoHolder = holder->RefAs<engine::RectTransform>();
