@@ -66,12 +66,15 @@ bool IsValidCacheName(std::string_view name) {
     return true;
 }
 
+}  // namespace
+
 // Fetches one file into the cache with the retry rule: up to five requests, the cache asked before each.
 // A file that arrives complete is checked by decoding its first picture; one that cannot be shown is
 // deleted and counts as a failed request.
-engine::Sequence FetchIntoCache(TavDownloadBase& self, engine::WebClient* web,
-                                engine::WebClient::RequestPtr& slot, int& requests, std::string url,
-                                std::filesystem::path path, uint64_t maxBytes, engine::TexturePtr* picture) {
+engine::Sequence TavDownloadBase::FetchIntoCache(std::string url, std::filesystem::path path, uint64_t maxBytes,
+                                                 engine::TexturePtr* picture) {
+    TavDownloadBase& self = *this;
+    engine::WebClient* web = Web();
     for (;;) {
         std::error_code error;
         if (std::filesystem::is_regular_file(path, error)) {
@@ -91,13 +94,13 @@ engine::Sequence FetchIntoCache(TavDownloadBase& self, engine::WebClient* web,
         if (web) {
             engine::WebRequestOptions options = web->GetConfig().defaults;
             options.maxBytes = maxBytes;
-            ++requests;
-            slot = web->Download(url, path, options);
-            engine::WebRequest* request = slot.get();
+            ++m_requests;
+            m_request = web->Download(url, path, options);
+            engine::WebRequest* request = m_request.get();
             co_await engine::Until([request] { return request->IsDone(); });
             const bool ok = request->Succeeded();
             const std::string why = request->Error();
-            slot.reset();
+            m_request.reset();
             if (ok) {
                 engine::Log::Info(LOG_TAG, "SAVING DOWNLOAD  " + url + " to " + path.string());
                 engine::Log::Info(LOG_TAG, "SAVING DONE  " + url + " to " + path.string());
@@ -112,8 +115,6 @@ engine::Sequence FetchIntoCache(TavDownloadBase& self, engine::WebClient* web,
         ++self.m_nDownloadCounter;
     }
 }
-
-}  // namespace
 
 // --- settings ---
 
@@ -316,7 +317,7 @@ engine::Sequence TavDownloadVideo::DownloadImg(std::string sURL, std::string fil
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::filesystem::path path = folder / (fileName + ".mp4");
-    co_await FetchIntoCache(*this, Web(), m_request, m_requests, std::move(sURL), path,
+    co_await FetchIntoCache(std::move(sURL), path,
                             CrossPromotionInfo::Get().CROSSPROMOTION_MAX_VIDEO_BYTES, nullptr);
     if (IsSuccess()) m_videoClipPath = path.string();
 }
@@ -340,7 +341,7 @@ engine::Sequence TavDownloadImage::DownloadImg(std::string sURL, std::string fil
     if (std::filesystem::is_regular_file(path, error))
         engine::Log::Info(LOG_TAG, "TRYING FROM CACHE " + sURL + "  file file://" + path.string());
     engine::TexturePtr picture;
-    co_await FetchIntoCache(*this, Web(), m_request, m_requests, std::move(sURL), path,
+    co_await FetchIntoCache(std::move(sURL), path,
                             CrossPromotionInfo::Get().CROSSPROMOTION_MAX_IMAGE_BYTES, &picture);
     if (IsSuccess()) m_texture = std::move(picture);
 }

@@ -99,6 +99,10 @@ public:
 
 protected:
     engine::WebClient* Web() const { return m_web ? m_web : engine::WebClient::Current(); }
+    // Fetches one file into the cache with the retry rule, proving it by its first picture (see the source).
+    // (A member, not a free function: clang's function sanitizer cannot lay out a free coroutine.)
+    engine::Sequence FetchIntoCache(std::string url, std::filesystem::path path, uint64_t maxBytes,
+                                    engine::TexturePtr* picture);
     engine::WebClient::RequestPtr m_request;  // the transfer in flight
     int m_requests = 0;
 };
