@@ -8,6 +8,7 @@
 #include <engine/core/Engine.h>
 #include <engine/core/SceneObject.h>
 #include <engine/net/WebClient.h>
+#include <engine/render/gl/Screenshot.h>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,35 @@ TEST_F(CrossPromotion, HostileVideosLeaveTheirGameOutWithNoFileWhileTheOthersAre
     EXPECT_EQ(host.VideoHits("gone"), 5);
     EXPECT_EQ(host.VideoHits("text"), 1) << "a whole file that is no video is not fetched again";
     EXPECT_EQ(host.VideoHits("stale"), 0);
+    ExpectNothingOutsideTheCache();
+}
+
+TEST_F(CrossPromotion, AnImageIsCachedInsideTheCacheFolderLoadedAsATextureAndAskedForOnce) {
+    engine::Texture picture("picture", 6, 4, {10, 200, 30, 255});
+    const std::vector<uint8_t> png = engine::EncodePng(picture);
+    host.SetImage(std::string(png.begin(), png.end()));
+    auto* images = engine::CreateObject("images")->AddComponent<TavDownloadImage>();
+    for (int run = 0; run < 2; ++run) {
+        images->StartSequence(images->DownLoad(host.server.Url("/img.png"), "icon_nosey", true));
+        ASSERT_TRUE(RunUntilReal([&] { return !images->IsWaiting(); }));
+        ASSERT_TRUE(images->IsSuccess());
+        ASSERT_TRUE(images->m_texture);
+        EXPECT_EQ(images->m_texture->Width(), 6);
+        EXPECT_EQ(images->m_texture->GetPixel32(2, 2).g, 200);
+    }
+    EXPECT_EQ(host.ImageHits(), 1) << "the second load comes from the cache";
+    EXPECT_EQ(CacheFiles(), (std::set<std::string>{"icon_nosey.png"}));
+
+    // A name that is not a plain file name is refused before any request; so is an image that is no image.
+    images->StartSequence(images->DownLoad(host.server.Url("/img.png"), "../icon", true));
+    ASSERT_TRUE(RunUntilReal([&] { return !images->IsWaiting(); }));
+    EXPECT_TRUE(images->IsFailed());
+    host.SetImage("not a picture");
+    images->StartSequence(images->DownLoad(host.server.Url("/img.png"), "icon_ears", true));
+    ASSERT_TRUE(RunUntilReal([&] { return !images->IsWaiting(); }));
+    EXPECT_TRUE(images->IsFailed());
+    EXPECT_EQ(host.ImageHits(), 2);
+    EXPECT_EQ(CacheFiles(), (std::set<std::string>{"icon_nosey.png"}));
     ExpectNothingOutsideTheCache();
 }
 

@@ -43,6 +43,11 @@ public:
             ++m_catalogueHits;
             res.set_content(m_catalogue, "text/plain");
         });
+        routes.Get("/img.png", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            ++m_imageHits;
+            res.set_content(m_image, "image/png");
+        });
         routes.Get("/fail", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(m_mutex);
             ++m_catalogueHits;
@@ -89,6 +94,14 @@ public:
         std::lock_guard lock(m_mutex);
         m_catalogue = std::move(text);
     }
+    void SetImage(std::string bytes) {
+        std::lock_guard lock(m_mutex);
+        m_image = std::move(bytes);
+    }
+    int ImageHits() {
+        std::lock_guard lock(m_mutex);
+        return m_imageHits;
+    }
     int CatalogueHits() {
         std::lock_guard lock(m_mutex);
         return m_catalogueHits;
@@ -112,6 +125,8 @@ private:
     std::mutex m_mutex;
     std::string m_catalogue;
     int m_catalogueHits = 0;
+    std::string m_image;
+    int m_imageHits = 0;
     std::map<std::string, int> m_videoHits;
 };
 
