@@ -12,6 +12,7 @@
 #include "scenes/GameScenes.h"
 #include "services/TavAdsHandler.h"
 #include "services/TavAnalytics.h"
+#include "services/TavCrossPromotionHandler.h"
 #include "startup/Autoplay.h"
 #include "startup/GameEvents.h"
 
@@ -149,6 +150,9 @@ int RunGame(const GameOptions& options) {
     engine::WebClient web(webConfig);
     engine::WebClient::Install(&web);
     engine::WebClient::RemoveStaleDownloads(prepared.path);
+    // Deployment settings from the environment (the store link, the cross-promotion's addresses and caps).
+    Tav::TavInfo::ApplyEnvironment();
+    Tav::CrossPromotionInfo::ApplyEnvironment();
 
     // The store is opened before anything else runs, so its file exists after any run. A store that is
     // busy or on a full or read-only disk stops the game as it is: playing on would lose the progress.
@@ -170,7 +174,6 @@ int RunGame(const GameOptions& options) {
 
     // The events for the analytics, attribution and social services wait in an outbox of their own: a damaged
     // one is moved aside and started afresh, and one that cannot open at all only costs the reports.
-    Tav::TavInfo::ApplyEnvironment();  // SNUBBLE_<SETTING> overrides of the store links and package id
     Tav::AnalyticsSettings::ApplyEnvironment();
     const Tav::AnalyticsSettings& analytics = Tav::AnalyticsSettings::Get();
     engine::EventOutbox::Options outboxOptions;
@@ -202,6 +205,7 @@ int RunGame(const GameOptions& options) {
     // Where the game's shares go: with a window, the desktop's share; headless, a recording one.
     std::unique_ptr<engine::ShareSheet> shareSheet;
     engine::Connection shareService;
+    engine::Connection crossPromotionService;
     {
         // The window (and its GL context) outlives the engine and the renderer that draw into it.
         std::unique_ptr<engine::Window> window;
@@ -232,6 +236,7 @@ int RunGame(const GameOptions& options) {
         }
         shareService = ConnectShareService(events.services, *shareSheet);
         const std::vector<engine::Connection> analyticsServices = ConnectAnalyticsServices(events.services);
+        crossPromotionService = ConnectCrossPromotionService(events.services);
         if (options.screenshot && !window)
             std::fprintf(stdout, "snubble: --screenshot needs a window; no screenshot will be written\n");
 

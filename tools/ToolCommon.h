@@ -83,3 +83,4 @@ int RunCurveCommand(ToolContext& context);      // curve A-B [--seed S] --out FI
 int RunPreviewCommand(ToolContext& context);    // preview DAY [--seed S] [--lang en|zh] [--size WxH] --out FILE.png
 int RunGalleryCommand(ToolContext& context);    // gallery DIR
 int RunEventsCommand(ToolContext& context);     // events list [--channel C] [--limit N] | stats | export FILE | clear
+int RunPromoCommand(ToolContext& context);      // promo check FILE | promo cache | promo demo DIR

@@ -43,6 +43,9 @@ const char* USAGE =
     "  events stats                   count per channel, oldest event, dropped count, bytes waiting\n"
     "  events export FILE             every waiting event as one JSON object a line\n"
     "  events clear                   remove every waiting event\n"
+    "  promo check FILE               each line of a cross-promotion catalogue: usable, or skipped and why\n"
+    "  promo cache                    the cross-promotion's cached files\n"
+    "  promo demo DIR                 a catalogue of three made-up games and their videos, to serve\n"
     "--data-dir D picks the game's data folder (default: the player's, as the game uses).\n";
 
 }  // namespace
@@ -96,6 +99,8 @@ int main(int argc, char** argv) {
         status = RunEventsCommand(context);
     } else if (command == "gallery") {
         status = RunGalleryCommand(context);
+    } else if (command == "promo") {
+        status = RunPromoCommand(context);
     } else {
         status = BadInput(context, "unknown command " + QuoteText(command) + " (see --help)");
     }
