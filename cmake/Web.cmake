@@ -33,9 +33,21 @@ add_library(PkgConfig::FFMPEG INTERFACE IMPORTED GLOBAL)
 add_library(CURL::libcurl INTERFACE IMPORTED GLOBAL)
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 
-# The font: the desktop's default font file, found by the game under the same name.
-set(SNUBBLE_WEB_FONT /usr/share/fonts/truetype/wqy/wqy-microhei.ttc CACHE FILEPATH "The font the page packs")
+# The font: the desktop's default font cut down to the characters the game draws (tools/web/subset-font.py),
+# packed under the desktop font's name, where the game looks for it.
+set(SNUBBLE_WEB_FONT_SOURCE /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
+set(SNUBBLE_WEB_FONT ${CMAKE_BINARY_DIR}/font/game-font.ttf)
 set(SNUBBLE_WEB_FONT_AT /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
+file(GLOB_RECURSE WEB_FONT_TEXTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.txt ${CMAKE_SOURCE_DIR}/src/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/engine/*.cpp ${CMAKE_SOURCE_DIR}/app/*.cpp)
+add_custom_command(OUTPUT ${SNUBBLE_WEB_FONT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/font
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/web/subset-font.py ${SNUBBLE_WEB_FONT_SOURCE}
+            ${SNUBBLE_WEB_FONT} ${CMAKE_SOURCE_DIR}/resources ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/engine
+            ${CMAKE_SOURCE_DIR}/app
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/web/subset-font.py ${WEB_FONT_TEXTS}
+    COMMENT "The page's font: the characters the game draws")
+add_custom_target(web_font DEPENDS ${SNUBBLE_WEB_FONT})
 
 # The page: index.html, the .wasm and the resources packed into one data file.
 function(snubble_web_page target)
@@ -49,7 +61,9 @@ function(snubble_web_page target)
         "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html"
         "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/resources@${CMAKE_SOURCE_DIR}/resources"
         "SHELL:--preload-file ${SNUBBLE_WEB_FONT}@${SNUBBLE_WEB_FONT_AT}")
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html
+                                                               ${SNUBBLE_WEB_FONT})
+    add_dependencies(${target} web_font)
 endfunction()
 
 # What the browser's C++ library lacks, given by small headers of the game's own (web/compat).
