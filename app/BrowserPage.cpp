@@ -68,8 +68,8 @@ void BrowserFrame(void* arg) {
 void RunInBrowser(std::function<bool()> frame, std::function<void()> end) {
     // Lives as long as the page: the browser calls the frames after this function has left the stack.
     // The frames use the caller's locals (the engine, the window, the bot): leaving through the call
-    // below unwinds no destructor and gives no stack memory back, so they stay where they are. Nothing
-    // else runs on the page's stack below them.
+    // below unwinds no destructor and gives no stack memory back, so they stay where they are. Whatever
+    // the browser calls later (the frames too) runs on the stack below them.
     auto* run = new BrowserRun{std::move(frame), std::move(end)};
     emscripten_set_main_loop_arg(BrowserFrame, run, 0, 1);
     std::abort();  // not reached: the call above hands the page to the browser's frame loop
