@@ -2,6 +2,7 @@
 character of the language tables and of the game's own sources, plus Latin-1 and common punctuation), so
 both scripts still draw and the page stays small. Usage: subset-font.py FONT OUT SOURCE_FOLDER..."""
 
+import logging
 import os
 import sys
 
@@ -17,6 +18,7 @@ for folder in folders:
             if name.endswith((".txt", ".cpp", ".h", ".json")):
                 with open(os.path.join(root, name), encoding="utf-8", errors="ignore") as text:
                     characters |= set(text.read())
+logging.getLogger("fontTools").setLevel(logging.ERROR)  # tables it drops (FFTM) are not needed to draw
 options = subset.Options()
 options.font_number = 0
 options.layout_features = ["*"]
