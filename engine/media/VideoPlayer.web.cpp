@@ -56,4 +56,9 @@ void VideoPlayer::Advance() {}
 void VideoPlayer::Release() {}
 void VideoPlayer::Rewind() {}
 
+TexturePtr ReadFirstPicture(const std::string& path, std::string& why) {
+    why = std::string(NO_BACKEND) + ": '" + path + "' cannot be read";
+    return nullptr;
+}
+
 }  // namespace engine
