@@ -11,7 +11,9 @@
 #include "scenes/GameInterface.h"
 #include "scenes/GameScenes.h"
 #include "services/TavAdsHandler.h"
+#include "services/SocialLibrary.h"
 #include "services/TavAnalytics.h"
+#include "social/SocialDesktop.h"
 #include "startup/Autoplay.h"
 #include "startup/GameEvents.h"
 
@@ -172,6 +174,7 @@ int RunGame(const GameOptions& options) {
     // one is moved aside and started afresh, and one that cannot open at all only costs the reports.
     Tav::TavInfo::ApplyEnvironment();  // SNUBBLE_<SETTING> overrides of the store links and package id
     Tav::AnalyticsSettings::ApplyEnvironment();
+    Tav::SocialSettings::ApplyEnvironment();  // no app id (the default): the social network is never contacted
     const Tav::AnalyticsSettings& analytics = Tav::AnalyticsSettings::Get();
     engine::EventOutbox::Options outboxOptions;
     outboxOptions.maxEvents = analytics.EVENTS_MAX;
@@ -232,6 +235,8 @@ int RunGame(const GameOptions& options) {
         }
         shareService = ConnectShareService(events.services, *shareSheet);
         const std::vector<engine::Connection> analyticsServices = ConnectAnalyticsServices(events.services);
+        Tav::SocialDesktop socialLibrary(&web);
+        const engine::Connection socialService = ConnectSocialService(events.services, socialLibrary);
         if (options.screenshot && !window)
             std::fprintf(stdout, "snubble: --screenshot needs a window; no screenshot will be written\n");
 
