@@ -256,6 +256,8 @@ int RunGame(const GameOptions& options) {
             upload.serviceVersion = SNUBBLE_VERSION;
             uploader.emplace(*outbox.outbox, web, std::move(upload));
         }
+        // The social channel goes to the social network's graph once its library starts (never without an app id).
+        if (outbox.outbox) socialLibrary.DeliverEvents(*outbox.outbox, web);
         std::unique_ptr<engine::GLRenderer> renderer;
         std::unique_ptr<engine::ScreenCapture> capture;  // after the renderer: it reads what that drew
         if (window) {

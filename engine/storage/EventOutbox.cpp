@@ -361,8 +361,9 @@ std::vector<OutboxEvent> EventOutbox::Oldest(size_t limit, std::string_view chan
     return events;
 }
 
-bool EventOutbox::Remove(int64_t firstSeq, int64_t lastSeq) {
+bool EventOutbox::Remove(int64_t firstSeq, int64_t lastSeq, std::string_view channel) {
     if (!m_statements) return false;
+    if (!channel.empty()) return RemoveOfChannel(firstSeq, lastSeq, channel);
     // What goes is counted over the batch's range alone, in the same transaction as the delete.
     Failure failure;
     if (!Exec(m_db, "BEGIN IMMEDIATE", failure)) return false;
@@ -385,6 +386,46 @@ bool EventOutbox::Remove(int64_t firstSeq, int64_t lastSeq) {
     sqlite3_bind_int64(remove, 2, lastSeq);
     const bool removed = rc == SQLITE_ROW && sqlite3_step(remove) == SQLITE_DONE;
     sqlite3_reset(remove);
+    if (!removed || !Exec(m_db, "COMMIT", failure)) {
+        Exec(m_db, "ROLLBACK", failure);
+        return false;
+    }
+    m_count -= count;
+    m_bytes -= bytes;
+    return true;
+}
+
+bool EventOutbox::RemoveOfChannel(int64_t firstSeq, int64_t lastSeq, std::string_view channel) {
+    Failure failure;
+    if (!Exec(m_db, "BEGIN IMMEDIATE", failure)) return false;
+    int64_t count = 0, bytes = 0;
+    sqlite3_stmt* range = nullptr;
+    int rc = sqlite3_prepare_v2(m_db,
+                                "SELECT count(*), coalesce(sum(size), 0) FROM events "
+                                "WHERE seq BETWEEN ?1 AND ?2 AND channel = ?3",
+                                -1, &range, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(range, 1, firstSeq);
+        sqlite3_bind_int64(range, 2, lastSeq);
+        BindText(range, 3, channel);
+        rc = sqlite3_step(range);
+        if (rc == SQLITE_ROW) {
+            count = sqlite3_column_int64(range, 0);
+            bytes = sqlite3_column_int64(range, 1);
+        }
+    }
+    sqlite3_finalize(range);
+    bool removed = false;
+    sqlite3_stmt* remove = nullptr;
+    if (rc == SQLITE_ROW &&
+        sqlite3_prepare_v2(m_db, "DELETE FROM events WHERE seq BETWEEN ?1 AND ?2 AND channel = ?3", -1, &remove,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(remove, 1, firstSeq);
+        sqlite3_bind_int64(remove, 2, lastSeq);
+        BindText(remove, 3, channel);
+        removed = sqlite3_step(remove) == SQLITE_DONE;
+    }
+    sqlite3_finalize(remove);
     if (!removed || !Exec(m_db, "COMMIT", failure)) {
         Exec(m_db, "ROLLBACK", failure);
         return false;

@@ -80,7 +80,8 @@ public:
     // The oldest events first, at most `limit`; only that channel's when one is given.
     std::vector<OutboxEvent> Oldest(size_t limit, std::string_view channel = {}) const;
     // Removes the events with seq in [first, last] (a batch the collector accepted or refused for good).
-    bool Remove(int64_t firstSeq, int64_t lastSeq);
+    // With a channel, only that channel's events in the range go.
+    bool Remove(int64_t firstSeq, int64_t lastSeq, std::string_view channel = {});
     bool Clear();  // every event and the dropped counter
     int64_t Count() const { return m_count; }
     int64_t Bytes() const { return m_bytes; }
@@ -103,6 +104,7 @@ public:
 private:
     struct Statements;
     EventOutbox() = default;
+    bool RemoveOfChannel(int64_t firstSeq, int64_t lastSeq, std::string_view channel);
     bool Trim();  // back within the bounds; the oldest go and are counted
     bool SetMeta(std::string_view key, int64_t value);
 

@@ -4,10 +4,15 @@
 
 #include <engine/core/Log.h>
 #include <engine/device/Device.h>
+#include <engine/net/WebClient.h>
+#include <engine/storage/EventOutbox.h>
+#include <engine/storage/PreferenceStore.h>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 namespace Tav {
 namespace {
@@ -85,9 +90,90 @@ void OpenDialog(std::string_view dialog, const std::vector<engine::EventParamete
 
 std::string SocialDialogEncode(std::string_view text) { return Encode(text); }
 
+SocialDesktop::SocialDesktop(engine::WebClient* web) : m_web(web) {
+    // The tokens never reach the log, whatever a line quotes.
+    engine::Log::AddSecret(SocialSettings::Get().SOCIAL_CLIENT_TOKEN);
+}
+
+SocialDesktop::~SocialDesktop() = default;
+
+std::string SocialDesktop::ActivitiesUrl() {
+    const SocialSettings& settings = SocialSettings::Get();
+    if (!settings.IsConfigured()) return "";
+    std::string url = settings.SOCIAL_GRAPH_URL;
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url + "/" + Encode(settings.SOCIAL_APP_ID) + "/activities";
+}
+
+std::string SocialDesktop::CustomEventsJson(const std::vector<engine::OutboxEvent>& events) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const engine::OutboxEvent& event : events) {
+        nlohmann::json object = nlohmann::json::object();
+        const nlohmann::json parameters = nlohmann::json::parse(event.parameters, nullptr, false);
+        if (parameters.is_object()) {
+            for (const auto& [name, value] : parameters.items()) {
+                if (!value.is_string()) continue;
+                if (name == VALUE_TO_SUM) {
+                    char* end = nullptr;
+                    const std::string text = value.get<std::string>();
+                    const double number = std::strtod(text.c_str(), &end);
+                    if (end && *end == '\0' && !text.empty()) object["_valueToSum"] = number;
+                } else {
+                    object[name] = value;
+                }
+            }
+        }
+        object["_eventName"] = event.name;
+        object["_logTime"] = event.timeUnixNano / 1000000000;
+        list.push_back(std::move(object));
+    }
+    return list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void SocialDesktop::DeliverEvents(engine::EventOutbox& outbox, engine::WebClient& web,
+                                  engine::EventUploader::Config retry) {
+    if (m_delivery) return;
+    if (!m_initialized) {
+        // Not started yet: the delivery begins with a successful start-up.
+        m_startDelivery = [this, &outbox, &web, retry] { DeliverEvents(outbox, web, retry); };
+        return;
+    }
+    const SocialSettings& settings = SocialSettings::Get();
+    // One anonymous id for this player, kept with the preferences, so the network can count players
+    // without knowing them.
+    std::string anonId = engine::Prefs::GetString(ANON_ID_KEY, "");
+    if (anonId.empty()) {
+        anonId = engine::EventOutbox::RandomId();
+        engine::Prefs::SetString(ANON_ID_KEY, anonId);
+    }
+    retry.collector = ActivitiesUrl();
+    retry.channel = TavAnalytics::SOCIAL;
+    retry.listenToOutbox = false;  // LogAppEvent kicks it
+    const std::string appToken = settings.SOCIAL_APP_ID + "|" + settings.SOCIAL_CLIENT_TOKEN;
+    const int timeoutMs = retry.requestTimeoutMs;
+    retry.send = [url = retry.collector, appToken, anonId, timeoutMs](
+                     engine::WebClient& client, const std::vector<engine::OutboxEvent>& events) {
+        engine::WebForm form;
+        form.AddText("event", "CUSTOM_APP_EVENTS");
+        form.AddText("custom_events", CustomEventsJson(events));
+        form.AddText("advertiser_tracking_enabled", "0");
+        form.AddText("application_tracking_enabled", "0");
+        form.AddText("anon_id", anonId);
+        form.AddText("access_token", appToken);
+        engine::WebRequestOptions options = client.GetConfig().defaults;
+        options.totalTimeoutMs = timeoutMs;
+        options.maxBytes = 64u << 10;  // the graph's answer is small
+        return client.PostForm(url, std::move(form), options);
+    };
+    m_delivery = std::make_unique<engine::EventUploader>(outbox, web, std::move(retry));
+}
+
 void SocialDesktop::Init(std::function<void()> onInitComplete, std::function<void(bool)> /*onHideGame*/) {
     // The desktop library never hides the game: its login runs in the browser and the terminal.
     m_initialized = SocialSettings::Get().IsConfigured();
+    if (m_initialized) {
+        if (std::function<void()> start = std::exchange(m_startDelivery, nullptr)) start();
+    }
     if (onInitComplete) onInitComplete();
 }
 
@@ -104,7 +190,7 @@ void SocialDesktop::LogAppEvent(std::string_view name, std::optional<double> val
         std::snprintf(number, sizeof number, "%.17g", *valueToSum);
         stored.push_back({VALUE_TO_SUM, number});
     }
-    TavAnalytics::Log(TavAnalytics::SOCIAL, name, stored);
+    if (TavAnalytics::Log(TavAnalytics::SOCIAL, name, stored) && m_delivery) m_delivery->Kick();
 }
 
 void SocialDesktop::Login(const std::vector<std::string>& /*permissions*/, SocialCallback callback) {

@@ -7,7 +7,12 @@
 
 #include "services/SocialLibrary.h"
 
+#include <engine/net/EventUploader.h>
+
+#include <memory>
+
 namespace engine {
+class EventOutbox;
 class WebClient;
 }
 
@@ -20,10 +25,22 @@ class SocialDesktop : public SocialLibrary {
 public:
     static constexpr const char* ACTIVATE_APP_EVENT = "fb_mobile_activate_app";
     static constexpr const char* NOT_INITIALISED = "the social network is not initialised";
+    static constexpr const char* ANON_ID_KEY = "SOCIAL_ANON_ID";  // the player's anonymous id, in the preferences
     static constexpr const char* VALUE_TO_SUM = "_valueToSum";  // the parameter that carries an event's number
 
     // web: the client graph requests go through; nullptr: the run's installed client, asked per request.
-    explicit SocialDesktop(engine::WebClient* web = nullptr) : m_web(web) {}
+    explicit SocialDesktop(engine::WebClient* web = nullptr);
+    ~SocialDesktop() override;
+
+    // Delivers the outbox's social channel to the graph's app-events endpoint of the app, in batches with
+    // the outbox's retry rules (retry: the waits and the clock; its addresses are not used). It starts
+    // with the library's successful start-up; without one nothing is ever sent. The outbox and the client outlive it.
+    void DeliverEvents(engine::EventOutbox& outbox, engine::WebClient& web, engine::EventUploader::Config retry = {});
+    engine::EventUploader* Delivery() const { return m_delivery.get(); }  // none before the start-up
+    // The graph's app-events address of the configured app: "<graph>/<app id>/activities".
+    static std::string ActivitiesUrl();
+    // The custom_events field of a batch: one object per event with its name, time, number and parameters.
+    static std::string CustomEventsJson(const std::vector<engine::OutboxEvent>& events);
 
     void Init(std::function<void()> onInitComplete, std::function<void(bool)> onHideGame) override;
     bool IsInitialized() const override { return m_initialized; }
@@ -45,6 +62,8 @@ public:
 private:
     bool m_initialized = false;
     engine::WebClient* m_web;
+    std::unique_ptr<engine::EventUploader> m_delivery;
+    std::function<void()> m_startDelivery;
 };
 
 }  // namespace Tav
