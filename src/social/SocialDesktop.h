@@ -9,6 +9,7 @@
 
 #include <engine/net/EventUploader.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace engine {
@@ -25,6 +26,8 @@ class SocialDesktop : public SocialLibrary {
 public:
     static constexpr const char* ACTIVATE_APP_EVENT = "fb_mobile_activate_app";
     static constexpr const char* NOT_INITIALISED = "the social network is not initialised";
+    static constexpr const char* TOKEN_RECORD = "_social";  // the enciphered login record's extension
+    static constexpr uint64_t MAX_ANSWER_BYTES = 1u << 20;   // a longer graph answer fails
     static constexpr const char* ANON_ID_KEY = "SOCIAL_ANON_ID";  // the player's anonymous id, in the preferences
     static constexpr const char* VALUE_TO_SUM = "_valueToSum";  // the parameter that carries an event's number
 
@@ -48,7 +51,15 @@ public:
     void LogAppEvent(std::string_view name, std::optional<double> valueToSum,
                      const std::vector<engine::EventParameter>& parameters) override;
 
+    // The device login: the callback hears first the short code and the address the player enters it at
+    // ({"state":"code","user_code":…,"verification_uri":…}), then the end: logged in ({"state":"logged_in",
+    // "permissions":[…]}; the token itself is only stored, enciphered), the code expired or the server's
+    // error, or cancelled. In between the server is asked at the interval it gives.
     void Login(const std::vector<std::string>& permissions, SocialCallback callback) override;
+    void CancelLogin();
+    bool LoginRunning() const { return m_login != nullptr; }
+    void PumpLogin();  // what a frame does while a login waits (also the terminal's loop)
+    void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }  // tests: seconds
     void Logout() override;
     bool IsLoggedIn() const override;
     std::vector<std::string> GrantedPermissions() const override;
@@ -60,8 +71,21 @@ public:
     void FetchDeferredAppLinkData(SocialCallback callback) override;
 
 private:
+    struct LoginFlow;
+    engine::WebClient* Web() const;
+    double Now() const;
+    void PollLogin();
+    void EndLogin(const SocialResult* result);
+    void AttachLogin();
+    void DetachLogin();
+
     bool m_initialized = false;
     engine::WebClient* m_web;
+    std::function<double()> m_clock;
+    std::unique_ptr<LoginFlow> m_login;
+    int m_loginHook = 0;
+    uint64_t m_loginEngine = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<engine::EventUploader> m_delivery;
     std::function<void()> m_startDelivery;
 };
