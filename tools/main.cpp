@@ -43,6 +43,8 @@ const char* USAGE =
     "  events stats                   count per channel, oldest event, dropped count, bytes waiting\n"
     "  events export FILE             every waiting event as one JSON object a line\n"
     "  events clear                   remove every waiting event\n"
+    "  social login|status|me|logout  the social network from the terminal (needs SNUBBLE_SOCIAL_APP_ID):\n"
+    "                                 device login, the stored login, the profile JSON, forget the login\n"
     "--data-dir D picks the game's data folder (default: the player's, as the game uses).\n";
 
 }  // namespace
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
         status = RunPreviewCommand(context);
     } else if (command == "events") {
         status = RunEventsCommand(context);
+    } else if (command == "social") {
+        status = RunSocialCommand(context);
     } else if (command == "gallery") {
         status = RunGalleryCommand(context);
     } else {
