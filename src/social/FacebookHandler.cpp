@@ -364,13 +364,19 @@ void FacebookHandler::GraphResultCallback(const Tav::SocialResult* result) {
         Write("No request pending!");
         return;
     }
-    const std::string& raw = result->rawResult;
-    if (raw.size() > MAX_LISTING_BYTES || !NestingWithin(raw, MAX_LISTING_DEPTH)) return;
+    for (const std::optional<Facebook::RequestMessage>& message : ParseRequestListing(result->rawResult))
+        AddPendingRequestMessage(message);
+}
+
+std::vector<std::optional<Facebook::RequestMessage>> FacebookHandler::ParseRequestListing(const std::string& raw) {
+    std::vector<std::optional<Facebook::RequestMessage>> messages;
+    if (raw.size() > MAX_LISTING_BYTES || !NestingWithin(raw, MAX_LISTING_DEPTH)) return messages;
     const nlohmann::json listing = nlohmann::json::parse(raw, nullptr, /*allow_exceptions=*/false);
-    if (!listing.is_object()) return;
+    if (!listing.is_object()) return messages;
     const auto data = listing.find("data");
-    if (data == listing.end() || !data->is_array()) return;
-    for (const nlohmann::json& element : *data) AddPendingRequestMessage(Facebook::RequestMessage::GetRequestData(element));
+    if (data == listing.end() || !data->is_array()) return messages;
+    for (const nlohmann::json& element : *data) messages.push_back(Facebook::RequestMessage::GetRequestData(element));
+    return messages;
 }
 
 void FacebookHandler::AddPendingRequestMessage(const std::optional<Facebook::RequestMessage>& reMessage) {

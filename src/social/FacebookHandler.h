@@ -115,6 +115,9 @@ public:
     void FetchData();
     void OnUpdate();  // for an owner to call every frame: a fetch every FETCH_DATA_TIMER s while logged in
     void GraphResultCallback(const Tav::SocialResult* result);
+    // The messages of a "/me/apprequests" answer in order (none for an element without an id); nothing for a
+    // text that is too long, too deeply nested, not JSON or has no "data" array.
+    static std::vector<std::optional<Facebook::RequestMessage>> ParseRequestListing(const std::string& raw);
     void AddPendingRequestMessage(const std::optional<Facebook::RequestMessage>& reMessage);
     const Facebook::RequestMessage* GetRequestMessageByRequestID(const std::string& reID) const;
     void RemovePendingRequestMessage(const std::string& reID);
