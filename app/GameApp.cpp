@@ -254,6 +254,10 @@ int RunGame(const GameOptions& options) {
             upload.collector = analytics.EVENTS_URL;
             upload.serviceName = "Snubble";
             upload.serviceVersion = SNUBBLE_VERSION;
+            if (Tav::SocialSettings::Get().IsConfigured()) {
+                upload.channel = Tav::TavAnalytics::SOCIAL;  // the social network's own delivery takes that one
+                upload.allButChannel = true;
+            }
             uploader.emplace(*outbox.outbox, web, std::move(upload));
         }
         // The social channel goes to the social network's graph once its library starts (never without an app id).

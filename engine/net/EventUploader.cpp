@@ -108,7 +108,8 @@ double EventUploader::Now() const {
 }
 
 std::string EventUploader::NextBatchJson() const {
-    return BatchJson(m_outbox.Oldest(m_config.batchSize), m_config, m_outbox.Dropped());
+    return BatchJson(m_outbox.Oldest(m_config.batchSize, m_config.channel, m_config.allButChannel), m_config,
+                     m_outbox.Dropped());
 }
 
 void EventUploader::Kick() {
@@ -144,7 +145,7 @@ void EventUploader::Stop() {
 }
 
 void EventUploader::SendBatch() {
-    const std::vector<OutboxEvent> events = m_outbox.Oldest(m_config.batchSize, m_config.channel);
+    const std::vector<OutboxEvent> events = m_outbox.Oldest(m_config.batchSize, m_config.channel, m_config.allButChannel);
     if (events.empty()) return;
     m_firstSeq = events.front().seq;
     m_lastSeq = events.back().seq;
@@ -174,7 +175,7 @@ void EventUploader::OnAnswer(const WebRequest& request) {
         // A batch of an outbox emptied meanwhile (the player switched analytics off) is not removed again:
         // the same numbers may name new events by now.
         if (m_outbox.Generation() == m_generation) {
-            m_outbox.Remove(m_firstSeq, m_lastSeq, m_config.channel);
+            m_outbox.Remove(m_firstSeq, m_lastSeq, m_config.channel, m_config.allButChannel);
             if (taken && !m_config.send) m_outbox.ForgetDropped(m_droppedReported);
         }
         if (taken) {
@@ -186,7 +187,7 @@ void EventUploader::OnAnswer(const WebRequest& request) {
         }
         m_failures = 0;
         m_retrySeconds = m_config.firstRetrySeconds;
-        if (!m_outbox.Oldest(1, m_config.channel).empty()) ScheduleAt(Now());
+        if (!m_outbox.Oldest(1, m_config.channel, m_config.allButChannel).empty()) ScheduleAt(Now());
         return;
     }
     // Not taken: try again later, each time waiting twice as long, up to the longest wait.

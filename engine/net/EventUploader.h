@@ -46,6 +46,7 @@ public:
         std::function<std::shared_ptr<WebRequest>(WebClient&, const std::vector<OutboxEvent>&)> send;
         // ... and told of new events by its owner's Kick instead of the outbox's listener (which has one).
         bool listenToOutbox = true;
+        bool allButChannel = false;  // true: every channel but `channel` (another uploader delivers that one)
     };
 
     EventUploader(EventOutbox& outbox, WebClient& web, Config config);

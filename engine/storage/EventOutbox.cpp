@@ -34,6 +34,9 @@ constexpr const char* OLDEST_SQL =
 constexpr const char* OLDEST_OF_SQL =
     "SELECT seq, id, channel, name, params, time, session, version FROM events WHERE channel = ?2 "
     "ORDER BY seq LIMIT ?1";
+constexpr const char* OLDEST_BUT_SQL =
+    "SELECT seq, id, channel, name, params, time, session, version FROM events WHERE channel != ?2 "
+    "ORDER BY seq LIMIT ?1";
 constexpr const char* SIZES_SQL = "SELECT seq, size FROM events ORDER BY seq";
 constexpr const char* REMOVE_SQL = "DELETE FROM events WHERE seq BETWEEN ?1 AND ?2";
 constexpr const char* SET_META_SQL =
@@ -336,11 +339,12 @@ bool EventOutbox::Trim() {
     return true;
 }
 
-std::vector<OutboxEvent> EventOutbox::Oldest(size_t limit, std::string_view channel) const {
+std::vector<OutboxEvent> EventOutbox::Oldest(size_t limit, std::string_view channel, bool allBut) const {
     std::vector<OutboxEvent> events;
     if (m_count == 0 && m_statements) return events;  // nothing stored: no query at all
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, channel.empty() ? OLDEST_SQL : OLDEST_OF_SQL, -1, &stmt, nullptr) != SQLITE_OK) {
+    const char* sql = channel.empty() ? OLDEST_SQL : allBut ? OLDEST_BUT_SQL : OLDEST_OF_SQL;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return events;
     }
@@ -361,9 +365,9 @@ std::vector<OutboxEvent> EventOutbox::Oldest(size_t limit, std::string_view chan
     return events;
 }
 
-bool EventOutbox::Remove(int64_t firstSeq, int64_t lastSeq, std::string_view channel) {
+bool EventOutbox::Remove(int64_t firstSeq, int64_t lastSeq, std::string_view channel, bool allBut) {
     if (!m_statements) return false;
-    if (!channel.empty()) return RemoveOfChannel(firstSeq, lastSeq, channel);
+    if (!channel.empty()) return RemoveOfChannel(firstSeq, lastSeq, channel, allBut);
     // What goes is counted over the batch's range alone, in the same transaction as the delete.
     Failure failure;
     if (!Exec(m_db, "BEGIN IMMEDIATE", failure)) return false;
@@ -395,15 +399,15 @@ bool EventOutbox::Remove(int64_t firstSeq, int64_t lastSeq, std::string_view cha
     return true;
 }
 
-bool EventOutbox::RemoveOfChannel(int64_t firstSeq, int64_t lastSeq, std::string_view channel) {
+bool EventOutbox::RemoveOfChannel(int64_t firstSeq, int64_t lastSeq, std::string_view channel, bool allBut) {
+    const std::string match = allBut ? " AND channel != ?3" : " AND channel = ?3";
     Failure failure;
     if (!Exec(m_db, "BEGIN IMMEDIATE", failure)) return false;
     int64_t count = 0, bytes = 0;
     sqlite3_stmt* range = nullptr;
-    int rc = sqlite3_prepare_v2(m_db,
-                                "SELECT count(*), coalesce(sum(size), 0) FROM events "
-                                "WHERE seq BETWEEN ?1 AND ?2 AND channel = ?3",
-                                -1, &range, nullptr);
+    int rc = sqlite3_prepare_v2(
+        m_db, ("SELECT count(*), coalesce(sum(size), 0) FROM events WHERE seq BETWEEN ?1 AND ?2" + match).c_str(), -1,
+        &range, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_bind_int64(range, 1, firstSeq);
         sqlite3_bind_int64(range, 2, lastSeq);
@@ -418,7 +422,7 @@ bool EventOutbox::RemoveOfChannel(int64_t firstSeq, int64_t lastSeq, std::string
     bool removed = false;
     sqlite3_stmt* remove = nullptr;
     if (rc == SQLITE_ROW &&
-        sqlite3_prepare_v2(m_db, "DELETE FROM events WHERE seq BETWEEN ?1 AND ?2 AND channel = ?3", -1, &remove,
+        sqlite3_prepare_v2(m_db, ("DELETE FROM events WHERE seq BETWEEN ?1 AND ?2" + match).c_str(), -1, &remove,
                            nullptr) == SQLITE_OK) {
         sqlite3_bind_int64(remove, 1, firstSeq);
         sqlite3_bind_int64(remove, 2, lastSeq);

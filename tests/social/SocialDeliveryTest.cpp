@@ -143,3 +143,26 @@ TEST_F(SocialDeliveryTest, WithoutAnAppIdNothingIsLoggedOrSent) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(m_graph.SeenRequests().empty());
 }
+
+// The graph's delivery and the collector's share one outbox: each reads and removes only its own channels,
+// also when their events interleave.
+TEST_F(SocialDeliveryTest, OneChannelAndAllButItAreReadAndRemovedApart) {
+    for (int i = 0; i < 6; ++i) {
+        std::string name = "e";  // appended, not concatenated: g++ 12 warns wrongly about the temporary
+        name += std::to_string(i);
+        m_outbox->Log(i % 2 ? "social" : "analytics", name);
+    }
+    const std::vector<engine::OutboxEvent> others = m_outbox->Oldest(10, "social", true);
+    const std::vector<engine::OutboxEvent> social = m_outbox->Oldest(10, "social");
+    ASSERT_EQ(others.size(), 3u);
+    ASSERT_EQ(social.size(), 3u);
+    for (const engine::OutboxEvent& e : others) EXPECT_EQ(e.channel, "analytics");
+    ASSERT_TRUE(m_outbox->Remove(others.front().seq, others.back().seq, "social", true));
+    EXPECT_EQ(m_outbox->Count(), 3);
+    EXPECT_EQ(m_outbox->Oldest(10).size(), 3u);
+    for (const engine::OutboxEvent& e : m_outbox->Oldest(10)) EXPECT_EQ(e.channel, "social");
+    ASSERT_TRUE(m_outbox->Remove(social.front().seq, social[1].seq, "social"));
+    ASSERT_EQ(m_outbox->Oldest(10).size(), 1u);
+    EXPECT_EQ(m_outbox->Oldest(10)[0].name, "e5");
+    EXPECT_EQ(m_outbox->Count(), 1);
+}
