@@ -5,7 +5,9 @@
 #include <engine/core/Engine.h>
 #include <engine/core/Log.h>
 #include <engine/core/SceneObject.h>
+#include <engine/core/Input.h>
 #include <engine/core/Time.h>
+#include <engine/render/gl/Screenshot.h>
 
 #include <nlohmann/json.hpp>
 
@@ -245,6 +247,23 @@ void FacebookHandler::PostPhoto(const std::string& pngBytes, const std::string& 
     call.fileBytes = pngBytes;
     call.fileType = "image/png";
     Graph(std::move(call), [this](const Tav::SocialResult* r) { HandleResult(r); });
+}
+
+void FacebookHandler::TakeAndUploadPhoto() { StartSequence(CaptureAndPost()); }
+
+engine::Sequence FacebookHandler::CaptureAndPost() {
+    co_await engine::EndOfFrame();
+    engine::PixelBuffer pixels;
+    std::string error;
+    if (!engine::ReadScreenRect({0, 0, engine::Screen::Width(), engine::Screen::Height()}, engine::PixelFormat::Rgb24,
+                                pixels, &error)) {
+        engine::Log::Warning(TAG, "no photo to post: " + error);
+        co_return;
+    }
+    const std::vector<uint8_t> png = engine::EncodePng(pixels);
+    if (png.empty()) co_return;
+    PostPhoto(std::string(png.begin(), png.end()), Tav::TavHelper::GetAppLink());
+    Write("Shareeee");
 }
 
 // App requests.

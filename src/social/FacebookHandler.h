@@ -7,6 +7,7 @@
 #include "services/SocialLibrary.h"
 
 #include <engine/core/Component.h>
+#include <engine/core/Sequence.h>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -90,6 +91,8 @@ public:
     void FBAPI(const std::string& query, const std::string& method, ResultListener callBack = nullptr);
     void DeleteAppRequest(const std::string& requestId);
     void PostPhoto(const std::string& pngBytes, const std::string& message);
+    // The whole screen at the end of this frame (24-bit RGB, PNG) posted with the game's store link.
+    void TakeAndUploadPhoto();
 
     // App requests.
     void AppInviteRequest(const std::string& title);
@@ -150,6 +153,7 @@ private:
     void ProfilePhotoCallback(const Tav::SocialResult* result);
     void DeleteAppRequestCallback(const Tav::SocialResult* result);
     void Graph(Tav::SocialGraphCall call, ResultListener callback);
+    engine::Sequence CaptureAndPost();
     // A callback into this handler that does nothing once the handler is gone (a late answer).
     ResultListener Bind(void (FacebookHandler::*method)(const Tav::SocialResult*));
     ResultListener Bind(ResultListener listener);
