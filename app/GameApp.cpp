@@ -1,4 +1,5 @@
 #include "GameApp.h"
+#include "BrowserPage.h"
 
 #include "art/InterfaceArt.h"
 #include "art/Sounds.h"
@@ -13,6 +14,7 @@
 #include "services/TavAdsHandler.h"
 #include "services/SocialLibrary.h"
 #include "services/TavAnalytics.h"
+#include "services/TavCrossPromotionHandler.h"
 #include "social/SocialDesktop.h"
 #include "startup/Autoplay.h"
 #include "startup/GameEvents.h"
@@ -93,6 +95,12 @@ void OnApplicationPause(bool paused) {
     }
 }
 
+#ifdef __EMSCRIPTEN__
+constexpr bool IN_BROWSER = true;
+#else
+constexpr bool IN_BROWSER = false;
+#endif
+
 constexpr float CAPTURE_FLASH_SECONDS = 0.4f;  // the white flash that says a screenshot was taken
 constexpr int WARM_UP_VARIANTS = 1;  // shader variants the renderer builds ahead in a loading frame
 
@@ -151,6 +159,9 @@ int RunGame(const GameOptions& options) {
     engine::WebClient web(webConfig);
     engine::WebClient::Install(&web);
     engine::WebClient::RemoveStaleDownloads(prepared.path);
+    // Deployment settings from the environment (the store link, the cross-promotion's addresses and caps).
+    Tav::TavInfo::ApplyEnvironment();
+    Tav::CrossPromotionInfo::ApplyEnvironment();
 
     // The store is opened before anything else runs, so its file exists after any run. A store that is
     // busy or on a full or read-only disk stops the game as it is: playing on would lose the progress.
@@ -172,7 +183,6 @@ int RunGame(const GameOptions& options) {
 
     // The events for the analytics, attribution and social services wait in an outbox of their own: a damaged
     // one is moved aside and started afresh, and one that cannot open at all only costs the reports.
-    Tav::TavInfo::ApplyEnvironment();  // SNUBBLE_<SETTING> overrides of the store links and package id
     Tav::AnalyticsSettings::ApplyEnvironment();
     Tav::SocialSettings::ApplyEnvironment();  // no app id (the default): the social network is never contacted
     const Tav::AnalyticsSettings& analytics = Tav::AnalyticsSettings::Get();
@@ -205,6 +215,7 @@ int RunGame(const GameOptions& options) {
     // Where the game's shares go: with a window, the desktop's share; headless, a recording one.
     std::unique_ptr<engine::ShareSheet> shareSheet;
     engine::Connection shareService;
+    engine::Connection crossPromotionService;
     {
         // The window (and its GL context) outlives the engine and the renderer that draw into it.
         std::unique_ptr<engine::Window> window;
@@ -235,6 +246,7 @@ int RunGame(const GameOptions& options) {
         }
         shareService = ConnectShareService(events.services, *shareSheet);
         const std::vector<engine::Connection> analyticsServices = ConnectAnalyticsServices(events.services);
+        crossPromotionService = ConnectCrossPromotionService(events.services);
         Tav::SocialDesktop socialLibrary(&web);
         const engine::Connection socialService = ConnectSocialService(events.services, socialLibrary);
         if (options.screenshot && !window)
@@ -294,16 +306,20 @@ int RunGame(const GameOptions& options) {
         SaveWatch saveWatch(prepared.path, window != nullptr);
         bool rendererWarm = renderer == nullptr;
         bool booting = true;  // only the first scene is up, showing the opening colour
-        for (int64_t frame = 0; !StopSignals::Requested() && !engine.QuitRequested(); ++frame) {
+        int64_t frame = 0;
+        // One frame of the run (input, the engine's frame, the picture); false when the run ends instead.
+        // The desktop calls it in a loop, the browser from its own frame loop.
+        const auto runFrame = [&]() -> bool {
+            if (StopSignals::Requested() || engine.QuitRequested()) return false;
             if (options.frames && frame >= *options.frames) {
                 if (bot)
                     bot->Stop("stopped by --frames after " + std::to_string(bot->LevelsWon()) +
                               " levels won");
-                break;
+                return false;
             }
             if (window) {
                 window->PollEvents();  // the bot's pointer, when it plays, stays the input source
-                if (window->CloseRequested()) break;
+                if (window->CloseRequested()) return false;
                 if (window->IsMinimized() != appPaused) {
                     appPaused = !appPaused;
                     OnApplicationPause(appPaused);
@@ -311,10 +327,9 @@ int RunGame(const GameOptions& options) {
                 }
                 if (appPaused) {
                     // Nobody sees the game: it waits as it is, silent, drawing nothing, until it is shown
-                    // again.
-                    --frame;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    continue;
+                    // again. (The browser itself holds a page that is out of sight.)
+                    if (!IN_BROWSER) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    return true;
                 }
             }
             if (bot) bot->BeforeFrame();
@@ -343,35 +358,48 @@ int RunGame(const GameOptions& options) {
                     audioStarted = true;
                 }
             }
-            if (bot && bot->Finished()) break;
+            if (bot && bot->Finished()) return false;
             if (options.quitWhenInteractive && LevelInPlay()) {
                 // Said at once, before anything closes: start-up measurements time the line.
                 std::fprintf(stdout, "snubble: a level can be played after %lld frames\n",
                              static_cast<long long>(frame + 1));
                 std::fflush(stdout);
-                break;
+                return false;
             }
             if (booting) {
                 // The pace is set from the loading screen's first frame on: it stays up its designed frames.
                 next = std::chrono::steady_clock::now();
                 booting = StillBooting(frame);
-            } else if (paced) {
+            } else if (paced && !IN_BROWSER) {  // the browser paces its frames itself
                 next += std::chrono::microseconds(16667);
                 std::this_thread::sleep_until(next);
             }
-        }
-        // The last frame is on screen: the sound stops at once and the device closes behind the rest of
-        // the teardown, which waits for it only at the very end.
-        engine::Audio::BeginShutdown();
-        if (bot) {
-            if (!bot->Finished()) {
-                const std::string by =
-                    StopSignals::Requested() ? std::string(" by ") + StopSignals::Name() : "";
-                bot->Stop("stopped" + by + " after " + std::to_string(bot->LevelsWon()) + " levels won");
+            ++frame;
+            return true;
+        };
+        // The run ends after its last frame.
+        const auto endRun = [&] {
+            // The last frame is on screen: the sound stops at once and the device closes behind the rest
+            // of the teardown, which waits for it only at the very end.
+            engine::Audio::BeginShutdown();
+            if (bot) {
+                if (!bot->Finished()) {
+                    const std::string by =
+                        StopSignals::Requested() ? std::string(" by ") + StopSignals::Name() : "";
+                    bot->Stop("stopped" + by + " after " + std::to_string(bot->LevelsWon()) +
+                              " levels won");
+                }
+                status = bot->ExitStatus();
             }
-            status = bot->ExitStatus();
+            if (screenshotFailed && status == 0) status = 1;
+        };
+#ifdef __EMSCRIPTEN__
+        RunInBrowser(runFrame, endRun);  // returns only when the page closes
+#else
+        while (runFrame()) {
         }
-        if (screenshotFailed && status == 0) status = 1;
+        endRun();
+#endif
     }
     engine::Audio::Shutdown();
     engine::Haptics::Shutdown();  // lets go of a rumbling controller

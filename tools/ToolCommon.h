@@ -84,3 +84,4 @@ int RunPreviewCommand(ToolContext& context);    // preview DAY [--seed S] [--lan
 int RunGalleryCommand(ToolContext& context);    // gallery DIR
 int RunSocialCommand(ToolContext& context);     // social login | status | me | logout
 int RunEventsCommand(ToolContext& context);     // events list [--channel C] [--limit N] | stats | export FILE | clear
+int RunPromoCommand(ToolContext& context);      // promo check FILE | promo cache | promo demo DIR

@@ -43,6 +43,9 @@ const char* USAGE =
     "  events stats                   count per channel, oldest event, dropped count, bytes waiting\n"
     "  events export FILE             every waiting event as one JSON object a line\n"
     "  events clear                   remove every waiting event\n"
+    "  promo check FILE               each line of a cross-promotion catalogue: usable, or skipped and why\n"
+    "  promo cache                    the cross-promotion's cached files\n"
+    "  promo demo DIR                 a catalogue of three made-up games and their videos, to serve\n"
     "  social login|status|me|logout  the social network from the terminal (needs SNUBBLE_SOCIAL_APP_ID):\n"
     "                                 device login, the stored login, the profile JSON, forget the login\n"
     "--data-dir D picks the game's data folder (default: the player's, as the game uses).\n";
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
         status = RunSocialCommand(context);
     } else if (command == "gallery") {
         status = RunGalleryCommand(context);
+    } else if (command == "promo") {
+        status = RunPromoCommand(context);
     } else {
         status = BadInput(context, "unknown command " + QuoteText(command) + " (see --help)");
     }

@@ -225,12 +225,16 @@ void BeginClosingMixerDevice() {
     if (!closer.open) return;
     closer.open = false;
     closer.subsystemUp = true;
+#ifdef __EMSCRIPTEN__
+    Mix_CloseAudio();  // the browser build has no threads: closed here, which is quick there
+#else
     try {
         // Nothing else touches SDL's audio meanwhile: the backend is gone and the next open waits for this.
         closer.thread = std::thread(Mix_CloseAudio);
     } catch (const std::system_error&) {
         Mix_CloseAudio();  // no thread to be had: closed here, waiting for it
     }
+#endif
 }
 
 void FinishClosingMixerDevice() {

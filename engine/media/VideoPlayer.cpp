@@ -460,4 +460,25 @@ void VideoPlayer::Advance() {
     d.wake.notify_all();
 }
 
+TexturePtr ReadFirstPicture(const std::string& path, std::string& why) {
+    SilenceLibraryLog();
+    why.clear();
+    const std::atomic<bool> never{false};
+    Media media;
+    if (!media.Open(path, never, why)) return nullptr;
+    const AVFrame* frame = media.NextFrame(why);
+    if (!frame) {
+        if (why.empty()) why = "it holds no picture";
+        return nullptr;
+    }
+    auto texture = std::make_shared<Texture>(path, media.width, media.height);
+    std::vector<Color32> pixels(static_cast<size_t>(media.width) * media.height);
+    if (!media.Convert(*frame, pixels)) {
+        why = "its picture cannot be converted";
+        return nullptr;
+    }
+    texture->SetPixels(pixels);
+    return texture;
+}
+
 }  // namespace engine

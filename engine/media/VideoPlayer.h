@@ -30,6 +30,11 @@ private:
 
 using VideoClipPtr = std::shared_ptr<VideoClip>;
 
+// Opens a local file as a player would and decodes its first picture (a video's first frame, or a still
+// image such as a PNG) into a texture of its size, on the calling thread; null with the reason in why when
+// a player could not show it. Used to check a downloaded file before it is offered.
+TexturePtr ReadFirstPicture(const std::string& path, std::string& why);
+
 enum class VideoSource { VideoClip, Url };  // where Prepare takes the video from
 
 class VideoPlayer : public Component {

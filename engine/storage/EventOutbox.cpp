@@ -5,10 +5,9 @@
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
-#include <sys/random.h>
+#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <system_error>
@@ -101,19 +100,12 @@ struct EventOutbox::Statements {
 
 std::string EventOutbox::RandomId() {
     std::array<unsigned char, 16> bytes{};
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    if (got < bytes.size()) {
+    // The system's random source (getentropy: up to 256 bytes in one call, on Linux and in the browser).
+    if (getentropy(bytes.data(), bytes.size()) != 0) {
         // No system random source: SQLite's own generator, seeded from the system by SQLite itself.
         sqlite3_randomness(static_cast<int>(bytes.size()), bytes.data());
     }
+
     static constexpr char HEX[] = "0123456789abcdef";
     std::string id(32, '0');
     for (size_t i = 0; i < bytes.size(); ++i) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
@@ -21,6 +22,7 @@ public:
         m_futures.reserve(m_jobs.size());
         for (std::promise<T>& result : m_results) m_futures.push_back(result.get_future());
         const int count = std::clamp(workers, 1, static_cast<int>(std::max<size_t>(m_jobs.size(), 1)));
+        if (!HAS_THREADS) return;  // each job is made when its result is first taken
         for (int i = 0; i < count; ++i) m_threads.emplace_back([this] { Work(); });
     }
     MadeAhead(const MadeAhead&) = delete;
@@ -34,20 +36,29 @@ public:
     // such job, out untouched). A job that threw throws here.
     bool Take(size_t index, T& out) {
         if (index >= m_futures.size() || !m_futures[index].valid()) return false;
+        if (!HAS_THREADS && m_futures[index].wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            Make(index);
         out = m_futures[index].get();
         return true;
     }
 
 private:
     void Work() {
-        for (size_t i = m_next++; i < m_jobs.size(); i = m_next++) {
-            try {
-                m_results[i].set_value(m_jobs[i]());
-            } catch (...) {
-                m_results[i].set_exception(std::current_exception());
-            }
+        for (size_t i = m_next++; i < m_jobs.size(); i = m_next++) Make(i);
+    }
+    void Make(size_t i) {
+        try {
+            m_results[i].set_value(m_jobs[i]());
+        } catch (...) {
+            m_results[i].set_exception(std::current_exception());
         }
     }
+
+#ifdef __EMSCRIPTEN__
+    static constexpr bool HAS_THREADS = false;  // the browser build runs on the page's one thread
+#else
+    static constexpr bool HAS_THREADS = true;
+#endif
 
     std::vector<std::function<T()>> m_jobs;
     std::vector<std::promise<T>> m_results;

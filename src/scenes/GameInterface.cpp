@@ -8,10 +8,12 @@
 #include "scenes/EndPagesBuild.h"
 #include "scenes/HomePagesBuild.h"
 #include "scenes/InterfaceBuild.h"
+#include "scenes/PromoPagesBuild.h"
 #include "services/OrvGameManager.h"
 #include "services/TavAdsHandler.h"
 #include "services/TavAppsFlyer.h"
 #include "services/TavFlurry.h"
+#include "services/TavCrossPromotionHandler.h"
 #include "social/FacebookHandler.h"
 #include "social/TavNativeShare.h"
 #include "text/LocalizerTags.h"
@@ -21,6 +23,7 @@
 #include "ui/UIHome.h"
 #include "ui/UIResultPages.h"
 #include "ui/UIShowUnlockTool.h"
+#include "ui/UITavCrossPromotion.h"
 #include "ui/UITavMessageBox.h"
 #include "ui/UITavRatePopup.h"
 #include "ui/UITextPopupMenu.h"
@@ -105,7 +108,35 @@ void ConnectWinToShare(UIWinNew& win) {
     });
 }
 
+// The maker's other games, only while the cross-promotion's addresses are set: each continue on the win page
+// asks the full-screen offer (it shows at the tenth win, then every fifth), and the banner plays a game's
+// video in the bottom left corner of the win and lose pages once the catalogue has a game, going with them.
+void ConnectCrossPromotion(engine::SceneObject& root, LevelEvents& level) {
+    if (!Tav::CrossPromotionInfo::Get().IsOn()) return;
+    UIWinNew& win = PageOf<UIWinNew>(root);
+    UITavCrossPromotion& offer = PageOf<UITavCrossPromotion>(root);
+    UITavCrossPromotionBanner& banner = PageOf<UITavCrossPromotionBanner>(root);
+    engine::Listen(offer.Object(), win.m_offerFlow.offerDue, [&offer](bool& shows) {
+        shows = offer.ShowCrossPromotion();
+        if (shows) UITavCrossPromotionBanner::HideCrossPromotion();
+    });
+    engine::Listen(offer.Object(), win.m_offerFlow.isOfferShowing,
+                   [&offer](bool& showing) { showing = showing || offer.IsEnabled(); });
+    engine::Listen(banner.Object(), level.endPageDue, [&banner](const EndPageDue&) {
+        if (!UITavCrossPromotionBanner::IsHaveCrossPromotion()) return;
+        UITavCrossPromotionBanner::ShowCrossPromotion(UITavCrossPromotionBanner::POS::BL, {0, 0, 0});
+        banner.UpdateSortingOrder();
+    });
+}
+
 }  // namespace
+
+engine::Connection ConnectCrossPromotionService(TavGameLoader::Services& services) {
+    return services.crossPromotionInit.Connect([] {
+        if (Tav::TavCrossPromotionHandler* handler = Tav::TavCrossPromotionHandler::Instance())
+            handler->StartIfConfigured();
+    });
+}
 
 engine::Connection ConnectShareService(TavGameLoader::Services& services, engine::ShareSheet& sheet) {
     return services.nativeShareInit.Connect([&sheet] { TavNativeShare::Initialize(&sheet); });
@@ -139,6 +170,8 @@ engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr ga
         BuildRateMenuPage,
         BuildRatePopupPage,
         BuildTextPopupPage,
+        BuildCrossPromotionPage,
+        BuildCrossPromotionBannerPage,
     });
     root->AddComponent<SharedSpritesKeeper>();
     PageOf<UITavRatePopup>(*root).m_gameIcon = std::move(gameIcon);
@@ -163,6 +196,7 @@ engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr ga
     ConnectLevelToPages(*root, level);
     ConnectPagesToAds(*root, *videos);
     ConnectWinToShare(PageOf<UIWinNew>(*root));
+    ConnectCrossPromotion(*root, level);
     return root;
 }
 

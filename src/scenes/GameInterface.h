@@ -32,6 +32,8 @@ engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr ga
 // The start-up's analytics steps start the attribution and the analytics services; connected for as long
 // as the handles live.
 [[nodiscard]] std::vector<engine::Connection> ConnectAnalyticsServices(TavGameLoader::Services& services);
+// The start-up's cross-promotion step makes the handler and starts its download when the addresses are set.
+[[nodiscard]] engine::Connection ConnectCrossPromotionService(TavGameLoader::Services& services);
 void BuildLoadingScreen();  // the loading scene's own screen (not persistent)
 // Tells the player in a message box that progress cannot be saved; false when no box can show it.
 bool ShowSaveProblem();

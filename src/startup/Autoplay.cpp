@@ -316,6 +316,9 @@ bool OffersToGoOn(const UIPage& page) {
 }
 
 // Pages that close on a tap anywhere once their hint shows.
+// The cross-promotion's corner banner stands in front of the end pages without covering their buttons.
+bool IsCornerBanner(const UIPage& page) { return page.Object().Name() == "UITavCrossPromotionBanner"; }
+
 bool ClosesOnTap(const std::string& page) { return page == "UIShowUnlockTool" || page == "UIUnlockTools"; }
 
 bool CentreOnScreen(const engine::Button& button, engine::Vector2& centre) {
@@ -337,7 +340,7 @@ bool Autoplay::TapThroughPages() {
     UIPage* front = nullptr;
     if (handler) {
         for (UIPage* page : handler->ActivedMenus()) {
-            if (page && page->IsEnabled() && page->Object().ActiveInHierarchy()) {
+            if (page && page->IsEnabled() && page->Object().ActiveInHierarchy() && !IsCornerBanner(*page)) {
                 front = page;
                 break;
             }
@@ -425,7 +428,7 @@ void Autoplay::AwaitLastWinPage() {
     UIPage* win = nullptr;
     if (handler) {
         for (UIPage* page : handler->ActivedMenus()) {
-            if (!page || !page->IsEnabled() || !page->Object().ActiveInHierarchy()) continue;
+            if (!page || !page->IsEnabled() || !page->Object().ActiveInHierarchy() || IsCornerBanner(*page)) continue;
             if (!front) front = page;
             if (!win && page->Object().Name() == WIN_PAGE) win = page;
         }

@@ -62,7 +62,7 @@ bool TagFile::Load(const std::string& fileName, bool, bool) {
     std::ostringstream text;
     if (in) text << in.rdbuf();
     if (!in || in.bad()) return Failed(fileName, 0, "the file could not be read");
-    return Parse(text.view(), fileName);
+    return Parse(text.str(), fileName);  // str(): the browser's C++ library has no view()
 }
 
 TagDir* TagFile::GetDir(std::string_view path, std::optional<std::string_view> attr) const {

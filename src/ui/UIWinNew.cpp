@@ -181,9 +181,25 @@ void UIWinNew::OnBackButtonDown() {
 
 void UIWinNew::OnMessageReceiver(MB mbSent, const std::string& id) { QuitQuestion::OnAnswer(mbSent, id); }
 
+engine::Sequence UIWinNew::ContinueAfterOffer() {
+    co_await engine::Until([this] {
+        bool showing = false;
+        m_offerFlow.isOfferShowing.Emit(showing);
+        return !showing;
+    });
+    LevelLoader::Load();
+    Enable(false);
+}
+
 void UIWinNew::OnButtonClicked(engine::Button* button) {
     UIPage::OnButtonClicked(button);
     if (IsName(button, "ContinueButton")) {
+        bool offerShows = false;
+        m_offerFlow.offerDue.Emit(offerShows);
+        if (offerShows) {
+            StartSequence(ContinueAfterOffer());
+            return;
+        }
         LevelLoader::Load();
         Enable(false);
     } else if (IsName(button, "ShareButton") && !m_hiddenForShare) {

@@ -45,6 +45,13 @@ public:
         engine::Signal<> shareDue;  // the player asked to share the picture on the screen
     };
 
+    // The continue button's offer of the maker's other games, which the interface's builder connects to the
+    // cross-promotion page; unconnected (or when no offer shows), continue starts the next level at once.
+    struct OfferFlow {
+        engine::Signal<bool&> offerDue;        // asked at each continue: set when an offer now shows
+        engine::Signal<bool&> isOfferShowing;  // asked while it shows: the next level starts once it is gone
+    };
+
     static inline UIWinNew* I = nullptr;  // the live win page; null when none
 
     using UIPage::SetUp;
@@ -73,6 +80,7 @@ public:
     std::unordered_map<std::string, engine::SpritePtr> m_toolSprites;  // tool pictures by their table names
     UnlockFlow m_unlockFlow;
     ShareFlow m_shareFlow;
+    OfferFlow m_offerFlow;
 
 protected:
     void Awake() override;   // publishes I, then the page's creation step
@@ -82,7 +90,8 @@ protected:
 
 private:
     engine::Sequence FillMeter();    // the meter's fill toward the booked progress and what follows
-    engine::Sequence ShareCleanNose();  // steps aside for one drawn frame and asks for its share
+    engine::Sequence ShareCleanNose();
+    engine::Sequence ContinueAfterOffer();  // the next level once the offer has been closed  // steps aside for one drawn frame and asks for its share
     float TargetPercentage() const;  // progress toward m_toolUnlock now
     void WritePercentage();
     void ShowSprite(engine::Image* image, const std::string& name);

@@ -50,7 +50,7 @@ const std::map<std::string, Place>& Table() {
         {"data", {GAME, 1}},
         {"text", {GAME, 1}},
         {"effects", {GAME, 1}},
-        {"services", {GAME, 1}},
+        {"services", {GAME, 2}},  // the cross-promotion reads its catalogue as a tag file
         {"input", {GAME, 1}},
         {"audio", {GAME, 2}},
         {"gameplay", {GAME, 3}},  // the level, its tasks' and targets' bases, the tools

@@ -45,6 +45,8 @@ public:
         while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     bool Bound() const { return m_port > 0; }
+    // The server itself, for a test's own routes: add them before Start (construct with start = false).
+    httplib::Server& Routes() { return m_server; }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }

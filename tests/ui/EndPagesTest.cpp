@@ -266,6 +266,35 @@ TEST_F(EndPages, TheContinueButtonStartsTheNextLevelAndTheWinPageFadesOut) {
     EXPECT_FALSE(win->Object().ActiveSelf()) << "faded out and hidden";
 }
 
+TEST_F(EndPages, AnOfferShownAtContinueHoldsTheNextLevelUntilItIsClosed) {
+    bool offerShowing = false;
+    int asked = 0;
+    const engine::Connection due = win->m_offerFlow.offerDue.Connect([&](bool& shows) {
+        ++asked;
+        shows = offerShowing = asked == 1;  // the first continue brings an offer, the second none
+    });
+    const engine::Connection showing =
+        win->m_offerFlow.isOfferShowing.Connect([&](bool& answer) { answer = offerShowing; });
+    SetUpWin(8);
+    win->ShowUnlockProgress();
+    Frames(30);
+    Tap(win->m_continueButton.Get());
+    Frames(10);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(levelLoads, 0) << "the offer is on the screen";
+    offerShowing = false;
+    Frames(2);
+    EXPECT_EQ(levelLoads, 1) << "closed: the next level starts";
+    EXPECT_FALSE(win->IsEnabled());
+
+    SetUpWin(8);
+    win->ShowUnlockProgress();
+    Frames(30);
+    Tap(win->m_continueButton.Get());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(levelLoads, 2) << "no offer: at once";
+}
+
 // A level map of that level index on the first map of four levels.
 int MapOfFourLevels() {
     for (int map = 0; map < 100; ++map) {
