@@ -12,8 +12,10 @@
 #include "scenes/GameInterface.h"
 #include "scenes/GameScenes.h"
 #include "services/TavAdsHandler.h"
+#include "services/SocialLibrary.h"
 #include "services/TavAnalytics.h"
 #include "services/TavCrossPromotionHandler.h"
+#include "social/SocialDesktop.h"
 #include "startup/Autoplay.h"
 #include "startup/GameEvents.h"
 
@@ -182,6 +184,7 @@ int RunGame(const GameOptions& options) {
     // The events for the analytics, attribution and social services wait in an outbox of their own: a damaged
     // one is moved aside and started afresh, and one that cannot open at all only costs the reports.
     Tav::AnalyticsSettings::ApplyEnvironment();
+    Tav::SocialSettings::ApplyEnvironment();  // no app id (the default): the social network is never contacted
     const Tav::AnalyticsSettings& analytics = Tav::AnalyticsSettings::Get();
     engine::EventOutbox::Options outboxOptions;
     outboxOptions.maxEvents = analytics.EVENTS_MAX;
@@ -244,6 +247,8 @@ int RunGame(const GameOptions& options) {
         shareService = ConnectShareService(events.services, *shareSheet);
         const std::vector<engine::Connection> analyticsServices = ConnectAnalyticsServices(events.services);
         crossPromotionService = ConnectCrossPromotionService(events.services);
+        Tav::SocialDesktop socialLibrary(&web);
+        const engine::Connection socialService = ConnectSocialService(events.services, socialLibrary);
         if (options.screenshot && !window)
             std::fprintf(stdout, "snubble: --screenshot needs a window; no screenshot will be written\n");
 
@@ -261,8 +266,14 @@ int RunGame(const GameOptions& options) {
             upload.collector = analytics.EVENTS_URL;
             upload.serviceName = "Snubble";
             upload.serviceVersion = SNUBBLE_VERSION;
+            if (Tav::SocialSettings::Get().IsConfigured()) {
+                upload.channel = Tav::TavAnalytics::SOCIAL;  // the social network's own delivery takes that one
+                upload.allButChannel = true;
+            }
             uploader.emplace(*outbox.outbox, web, std::move(upload));
         }
+        // The social channel goes to the social network's graph once its library starts (never without an app id).
+        if (outbox.outbox) socialLibrary.DeliverEvents(*outbox.outbox, web);
         std::unique_ptr<engine::GLRenderer> renderer;
         std::unique_ptr<engine::ScreenCapture> capture;  // after the renderer: it reads what that drew
         if (window) {

@@ -82,5 +82,6 @@ int RunNextLevelCommand(ToolContext& context);  // next-level [--seed S]
 int RunCurveCommand(ToolContext& context);      // curve A-B [--seed S] --out FILE.svg
 int RunPreviewCommand(ToolContext& context);    // preview DAY [--seed S] [--lang en|zh] [--size WxH] --out FILE.png
 int RunGalleryCommand(ToolContext& context);    // gallery DIR
+int RunSocialCommand(ToolContext& context);     // social login | status | me | logout
 int RunEventsCommand(ToolContext& context);     // events list [--channel C] [--limit N] | stats | export FILE | clear
 int RunPromoCommand(ToolContext& context);      // promo check FILE | promo cache | promo demo DIR

@@ -46,6 +46,8 @@ const char* USAGE =
     "  promo check FILE               each line of a cross-promotion catalogue: usable, or skipped and why\n"
     "  promo cache                    the cross-promotion's cached files\n"
     "  promo demo DIR                 a catalogue of three made-up games and their videos, to serve\n"
+    "  social login|status|me|logout  the social network from the terminal (needs SNUBBLE_SOCIAL_APP_ID):\n"
+    "                                 device login, the stored login, the profile JSON, forget the login\n"
     "--data-dir D picks the game's data folder (default: the player's, as the game uses).\n";
 
 }  // namespace
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
         status = RunPreviewCommand(context);
     } else if (command == "events") {
         status = RunEventsCommand(context);
+    } else if (command == "social") {
+        status = RunSocialCommand(context);
     } else if (command == "gallery") {
         status = RunGalleryCommand(context);
     } else if (command == "promo") {

@@ -81,11 +81,12 @@ struct EventUploader::Rng {
 };
 
 EventUploader::EventUploader(EventOutbox& outbox, WebClient& web, Config config)
-    : m_outbox(outbox), m_web(web), m_config(std::move(config)), m_url(LogsUrl(m_config.collector)),
+    : m_outbox(outbox), m_web(web), m_config(std::move(config)),
+      m_url(m_config.send ? m_config.collector : LogsUrl(m_config.collector)),
       m_retrySeconds(m_config.firstRetrySeconds), m_alive(std::make_shared<bool>(true)),
       m_rng(std::make_unique<Rng>()) {
     if (m_url.empty()) return;
-    m_outbox.SetOnLogged([this] { Kick(); });
+    if (m_config.listenToOutbox) m_outbox.SetOnLogged([this] { Kick(); });
     Kick();  // what an earlier run left
 }
 
@@ -107,7 +108,8 @@ double EventUploader::Now() const {
 }
 
 std::string EventUploader::NextBatchJson() const {
-    return BatchJson(m_outbox.Oldest(m_config.batchSize), m_config, m_outbox.Dropped());
+    return BatchJson(m_outbox.Oldest(m_config.batchSize, m_config.channel, m_config.allButChannel), m_config,
+                     m_outbox.Dropped());
 }
 
 void EventUploader::Kick() {
@@ -133,7 +135,7 @@ void EventUploader::Pump() {
 
 void EventUploader::Stop() {
     m_stopped = true;
-    m_outbox.SetOnLogged(nullptr);
+    if (m_config.listenToOutbox) m_outbox.SetOnLogged(nullptr);
     Detach();
     m_dueAt = -1;
     if (m_request) {
@@ -143,7 +145,7 @@ void EventUploader::Stop() {
 }
 
 void EventUploader::SendBatch() {
-    const std::vector<OutboxEvent> events = m_outbox.Oldest(m_config.batchSize);
+    const std::vector<OutboxEvent> events = m_outbox.Oldest(m_config.batchSize, m_config.channel, m_config.allButChannel);
     if (events.empty()) return;
     m_firstSeq = events.front().seq;
     m_lastSeq = events.back().seq;
@@ -152,7 +154,9 @@ void EventUploader::SendBatch() {
     WebRequestOptions options = m_web.GetConfig().defaults;
     options.totalTimeoutMs = m_config.requestTimeoutMs;
     options.maxBytes = 1u << 20;  // the collector's answer is small
-    m_request = m_web.PostJson(m_url, BatchJson(events, m_config, m_droppedReported), options);
+    m_request = m_config.send ? m_config.send(m_web, events)
+                              : m_web.PostJson(m_url, BatchJson(events, m_config, m_droppedReported), options);
+    if (!m_request) return;
     std::weak_ptr<bool> alive = m_alive;
     m_request->OnDone([this, alive](const WebRequest& request) {
         if (alive.expired() || !*alive.lock()) return;
@@ -171,8 +175,8 @@ void EventUploader::OnAnswer(const WebRequest& request) {
         // A batch of an outbox emptied meanwhile (the player switched analytics off) is not removed again:
         // the same numbers may name new events by now.
         if (m_outbox.Generation() == m_generation) {
-            m_outbox.Remove(m_firstSeq, m_lastSeq);
-            if (taken) m_outbox.ForgetDropped(m_droppedReported);
+            m_outbox.Remove(m_firstSeq, m_lastSeq, m_config.channel, m_config.allButChannel);
+            if (taken && !m_config.send) m_outbox.ForgetDropped(m_droppedReported);
         }
         if (taken) {
             m_sent += count;
@@ -183,7 +187,7 @@ void EventUploader::OnAnswer(const WebRequest& request) {
         }
         m_failures = 0;
         m_retrySeconds = m_config.firstRetrySeconds;
-        if (m_outbox.Count() > 0) ScheduleAt(Now());
+        if (!m_outbox.Oldest(1, m_config.channel, m_config.allButChannel).empty()) ScheduleAt(Now());
         return;
     }
     // Not taken: try again later, each time waiting twice as long, up to the longest wait.

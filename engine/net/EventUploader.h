@@ -17,10 +17,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
 class EventOutbox;
+struct OutboxEvent;
 class WebClient;
 class WebRequest;
 
@@ -37,6 +39,14 @@ public:
         bool attachToEngine = true;            // look at the clock in the running engine's frames; else in Pump
         std::function<double()> clock;         // seconds, steady; unset: the steady clock
         std::function<double()> random;        // uniform in [0, 1); unset: a generator seeded by the system
+        // Another service's delivery on the same rules: only this channel's events are sent and removed
+        // (empty: every channel) ...
+        std::string channel;
+        // ... by this request instead of the OTLP one (collector is then the full address, for the log) ...
+        std::function<std::shared_ptr<WebRequest>(WebClient&, const std::vector<OutboxEvent>&)> send;
+        // ... and told of new events by its owner's Kick instead of the outbox's listener (which has one).
+        bool listenToOutbox = true;
+        bool allButChannel = false;  // true: every channel but `channel` (another uploader delivers that one)
     };
 
     EventUploader(EventOutbox& outbox, WebClient& web, Config config);

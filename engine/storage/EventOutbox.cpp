@@ -33,6 +33,9 @@ constexpr const char* OLDEST_SQL =
 constexpr const char* OLDEST_OF_SQL =
     "SELECT seq, id, channel, name, params, time, session, version FROM events WHERE channel = ?2 "
     "ORDER BY seq LIMIT ?1";
+constexpr const char* OLDEST_BUT_SQL =
+    "SELECT seq, id, channel, name, params, time, session, version FROM events WHERE channel != ?2 "
+    "ORDER BY seq LIMIT ?1";
 constexpr const char* SIZES_SQL = "SELECT seq, size FROM events ORDER BY seq";
 constexpr const char* REMOVE_SQL = "DELETE FROM events WHERE seq BETWEEN ?1 AND ?2";
 constexpr const char* SET_META_SQL =
@@ -328,11 +331,12 @@ bool EventOutbox::Trim() {
     return true;
 }
 
-std::vector<OutboxEvent> EventOutbox::Oldest(size_t limit, std::string_view channel) const {
+std::vector<OutboxEvent> EventOutbox::Oldest(size_t limit, std::string_view channel, bool allBut) const {
     std::vector<OutboxEvent> events;
     if (m_count == 0 && m_statements) return events;  // nothing stored: no query at all
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, channel.empty() ? OLDEST_SQL : OLDEST_OF_SQL, -1, &stmt, nullptr) != SQLITE_OK) {
+    const char* sql = channel.empty() ? OLDEST_SQL : allBut ? OLDEST_BUT_SQL : OLDEST_OF_SQL;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return events;
     }
@@ -353,8 +357,9 @@ std::vector<OutboxEvent> EventOutbox::Oldest(size_t limit, std::string_view chan
     return events;
 }
 
-bool EventOutbox::Remove(int64_t firstSeq, int64_t lastSeq) {
+bool EventOutbox::Remove(int64_t firstSeq, int64_t lastSeq, std::string_view channel, bool allBut) {
     if (!m_statements) return false;
+    if (!channel.empty()) return RemoveOfChannel(firstSeq, lastSeq, channel, allBut);
     // What goes is counted over the batch's range alone, in the same transaction as the delete.
     Failure failure;
     if (!Exec(m_db, "BEGIN IMMEDIATE", failure)) return false;
@@ -377,6 +382,46 @@ bool EventOutbox::Remove(int64_t firstSeq, int64_t lastSeq) {
     sqlite3_bind_int64(remove, 2, lastSeq);
     const bool removed = rc == SQLITE_ROW && sqlite3_step(remove) == SQLITE_DONE;
     sqlite3_reset(remove);
+    if (!removed || !Exec(m_db, "COMMIT", failure)) {
+        Exec(m_db, "ROLLBACK", failure);
+        return false;
+    }
+    m_count -= count;
+    m_bytes -= bytes;
+    return true;
+}
+
+bool EventOutbox::RemoveOfChannel(int64_t firstSeq, int64_t lastSeq, std::string_view channel, bool allBut) {
+    const std::string match = allBut ? " AND channel != ?3" : " AND channel = ?3";
+    Failure failure;
+    if (!Exec(m_db, "BEGIN IMMEDIATE", failure)) return false;
+    int64_t count = 0, bytes = 0;
+    sqlite3_stmt* range = nullptr;
+    int rc = sqlite3_prepare_v2(
+        m_db, ("SELECT count(*), coalesce(sum(size), 0) FROM events WHERE seq BETWEEN ?1 AND ?2" + match).c_str(), -1,
+        &range, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(range, 1, firstSeq);
+        sqlite3_bind_int64(range, 2, lastSeq);
+        BindText(range, 3, channel);
+        rc = sqlite3_step(range);
+        if (rc == SQLITE_ROW) {
+            count = sqlite3_column_int64(range, 0);
+            bytes = sqlite3_column_int64(range, 1);
+        }
+    }
+    sqlite3_finalize(range);
+    bool removed = false;
+    sqlite3_stmt* remove = nullptr;
+    if (rc == SQLITE_ROW &&
+        sqlite3_prepare_v2(m_db, ("DELETE FROM events WHERE seq BETWEEN ?1 AND ?2" + match).c_str(), -1, &remove,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(remove, 1, firstSeq);
+        sqlite3_bind_int64(remove, 2, lastSeq);
+        BindText(remove, 3, channel);
+        removed = sqlite3_step(remove) == SQLITE_DONE;
+    }
+    sqlite3_finalize(remove);
     if (!removed || !Exec(m_db, "COMMIT", failure)) {
         Exec(m_db, "ROLLBACK", failure);
         return false;

@@ -77,10 +77,12 @@ public:
     // Appends one event, committed when it returns; false (logged once per failure) when it was not kept.
     bool Log(std::string_view channel, std::string_view name, const std::vector<EventParameter>& parameters = {});
 
-    // The oldest events first, at most `limit`; only that channel's when one is given.
-    std::vector<OutboxEvent> Oldest(size_t limit, std::string_view channel = {}) const;
+    // The oldest events first, at most `limit`; only that channel's when one is given (allBut: every other
+    // channel's).
+    std::vector<OutboxEvent> Oldest(size_t limit, std::string_view channel = {}, bool allBut = false) const;
     // Removes the events with seq in [first, last] (a batch the collector accepted or refused for good).
-    bool Remove(int64_t firstSeq, int64_t lastSeq);
+    // With a channel, only that channel's events in the range go (allBut: every other channel's).
+    bool Remove(int64_t firstSeq, int64_t lastSeq, std::string_view channel = {}, bool allBut = false);
     bool Clear();  // every event and the dropped counter
     int64_t Count() const { return m_count; }
     int64_t Bytes() const { return m_bytes; }
@@ -103,6 +105,7 @@ public:
 private:
     struct Statements;
     EventOutbox() = default;
+    bool RemoveOfChannel(int64_t firstSeq, int64_t lastSeq, std::string_view channel, bool allBut);
     bool Trim();  // back within the bounds; the oldest go and are counted
     bool SetMeta(std::string_view key, int64_t value);
 

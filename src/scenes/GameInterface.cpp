@@ -14,6 +14,7 @@
 #include "services/TavAppsFlyer.h"
 #include "services/TavFlurry.h"
 #include "services/TavCrossPromotionHandler.h"
+#include "social/FacebookHandler.h"
 #include "social/TavNativeShare.h"
 #include "text/LocalizerTags.h"
 #include "text/TavLocalizer.h"
@@ -141,6 +142,10 @@ engine::Connection ConnectShareService(TavGameLoader::Services& services, engine
     return services.nativeShareInit.Connect([&sheet] { TavNativeShare::Initialize(&sheet); });
 }
 
+engine::Connection ConnectSocialService(TavGameLoader::Services& services, Tav::SocialLibrary& library) {
+    return services.facebookInit.Connect([&library] { FacebookHandler::Init(&library); });
+}
+
 std::vector<engine::Connection> ConnectAnalyticsServices(TavGameLoader::Services& services) {
     std::vector<engine::Connection> connections;
     connections.push_back(services.appsFlyerInit.Connect([] { TavAppsFlyer::Initialize(); }));
@@ -179,6 +184,10 @@ engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr ga
     // social network's level event.
     engine::Listen(*services, level.ended, [](const LevelEnded& ended) {
         if (ended.isWin) TavFlurry::LogLevel(ended.levelID);
+    });
+    // Then the social network's level event, won or lost (nothing while its library is not started).
+    engine::Listen(*services, level.ended, [](const LevelEnded& ended) {
+        FacebookHandler::LogLevelEvent(ended.fbLevelID, ended.isWin);
     });
 
     // Every listener of the interface, connected here once for the whole run.

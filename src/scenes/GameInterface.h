@@ -15,6 +15,9 @@ class SceneObject;
 class ShareSheet;
 }  // namespace engine
 struct LevelEvents;
+namespace Tav {
+class SocialLibrary;
+}
 
 // The interface root with every page, survives scene loads; its pages hear every level published into
 // level, for as long as they live. gameIcon goes on the rating prompt (none: the icon it was built with).
@@ -23,6 +26,9 @@ engine::SceneObject* BuildGameInterface(LevelEvents& level, engine::SpritePtr ga
 // the engine); connected for as long as the handle lives.
 [[nodiscard]] engine::Connection ConnectShareService(TavGameLoader::Services& services,
                                                      engine::ShareSheet& sheet);
+// The start-up's social step starts the social network's handler on library (it must outlive the engine);
+// connected for as long as the handle lives.
+[[nodiscard]] engine::Connection ConnectSocialService(TavGameLoader::Services& services, Tav::SocialLibrary& library);
 // The start-up's analytics steps start the attribution and the analytics services; connected for as long
 // as the handles live.
 [[nodiscard]] std::vector<engine::Connection> ConnectAnalyticsServices(TavGameLoader::Services& services);

@@ -1,6 +1,6 @@
 // The analytics and attribution services on the event outbox: their start-up once per run with its
 // configuration, keys of the wrong form refused, the player's switch, and in the whole game the start-up
-// order and a won level's analytics event ahead of the social network's.
+// order and a won level's analytics event ahead of the social network's, which is only logged with an app id.
 
 #include "data/UserData.h"
 #include "gameplay/LevelEvents.h"
@@ -9,7 +9,10 @@
 #include "scenes/GameScenes.h"
 #include "services/TavAnalytics.h"
 #include "services/TavAppsFlyer.h"
+#include "services/SocialLibrary.h"
 #include "services/TavFlurry.h"
+#include "social/FacebookHandler.h"
+#include "social/SocialDesktop.h"
 #include "startup/GameEvents.h"
 #include "support/Checks.h"
 #include "support/EngineFixture.h"
@@ -162,21 +165,36 @@ TEST(AnalyticsSwitch, OffEmptiesTheOutboxAndKeepsNothingUntilItIsOnAgain) {
 
 namespace {
 
-// The whole game from its first scene with the services connected as the program connects them, and a
-// recording stand-in for the social network's level event connected after the interface, as the social
-// network's own will be.
+// The whole game from its first scene with the services connected as the program connects them: the
+// analytics services and the social network on its desktop library, with an app id or without (the
+// shipped default).
 class AnalyticsSeam : public testsupport::EngineTest {
 protected:
     AnalyticsSeam() {
         engine::Screen::SetSize(540, 960);
         engine::Haptics::SetBackend(&m_haptics);
         m_services = ConnectAnalyticsServices(m_events.services);
+        m_socialService = ConnectSocialService(m_events.services, m_social);
         RegisterGameScenes(m_events);
-        engine::SceneManager::LoadScene(FIRST_SCENE);
     }
     ~AnalyticsSeam() override {
         engine::Haptics::SetBackend(nullptr);
         UserData::ResetCache();
+        if (FacebookHandler::I) engine::Destroy(&FacebookHandler::I->Object());
+        Frames(1);
+        FacebookHandler::SetLibrary(nullptr);
+        Tav::SocialSettings::Set(Tav::SocialSettings::Defaults());
+    }
+    void StartGame(bool socialAppId) {
+        Tav::SocialSettings social = Tav::SocialSettings::Defaults();
+        if (socialAppId) social.SOCIAL_APP_ID = "1234567890";
+        Tav::SocialSettings::Set(social);
+        engine::SceneManager::LoadScene(FIRST_SCENE);
+    }
+    std::vector<std::string> Logged() const {
+        std::vector<std::string> names;
+        for (const engine::OutboxEvent& e : m_rig.Events()) names.push_back(e.channel + " " + e.name);
+        return names;
     }
     LevelManager* NextLevel(const LevelManager* before = nullptr) {
         if (!RunUntil([before] { return testsupport::LevelInPlay() && LevelManager::I != before; })) return nullptr;
@@ -192,50 +210,58 @@ protected:
     AnalyticsRig m_rig;
     GameEvents m_events;
     std::vector<engine::Connection> m_services;
+    Tav::SocialDesktop m_social;
+    engine::Connection m_socialService;
     engine::RecordingHapticBackend m_haptics;
 };
 
 }  // namespace
 
 TEST_F(AnalyticsSeam, StartUpStartsBothServicesInOrderAndAWonLevelsAnalyticsEventComesBeforeTheSocialOne) {
+    StartGame(true);
     LevelManager* level = NextLevel();
     ASSERT_NE(level, nullptr);
-    std::vector<engine::OutboxEvent> events = m_rig.Events();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].channel + " " + events[0].name, "attribution start");
-    EXPECT_EQ(events[1].channel + " " + events[1].name, "analytics start");
+    EXPECT_EQ(Logged(), (std::vector<std::string>{"social fb_mobile_activate_app", "attribution start",
+                                                  "analytics start"}));
     const engine::SceneObject* callbacks = engine::FindObjectOfType<AppsFlyerTrackerCallbacks>(true)
                                                ? &engine::FindObjectOfType<AppsFlyerTrackerCallbacks>(true)->Object()
                                                : nullptr;
     ASSERT_NE(callbacks, nullptr);
     EXPECT_EQ(callbacks->Name(), "AppsFlyerTrackerCallbacks");
 
-    // The social side, as it will be connected: after the interface. It records what analytics had sent by then.
-    struct Heard {
-        bool isWin;
-        std::string fbLevelID;
-        std::vector<std::string> analyticsSoFar;
-    };
-    std::vector<Heard> social;
-    engine::Connection standIn = m_events.level.ended.Connect([&](const LevelEnded& ended) {
-        social.push_back({ended.isWin, ended.fbLevelID, AnalyticsNames()});
-    });
-
     level->EndGame(true);
-    ASSERT_EQ(social.size(), 1u);
-    EXPECT_TRUE(social[0].isWin);
-    EXPECT_EQ(social[0].analyticsSoFar, (std::vector<std::string>{"start", "Level 1"}))
-        << "the analytics event is logged before the social one";
-
+    const std::vector<std::string> logged = Logged();
+    ASSERT_EQ(logged.size(), 5u);
+    EXPECT_EQ(logged[3], "analytics Level 1");
+    EXPECT_EQ(logged[4], "social fb_mobile_level_achieved") << "the analytics event is logged before the social one";
+    const engine::OutboxEvent social = m_rig.Events().back();
+    EXPECT_EQ(Params(social), (nlohmann::json{{"fb_level", UserData::GetFBLevelID()},
+                                              {"fb_success", "1"},
+                                              {"_valueToSum", "0"}}));
 }
 
 TEST_F(AnalyticsSeam, ALostLevelSendsTheSocialEventAndNoAnalyticsEvent) {
+    StartGame(true);
     LevelManager* level = NextLevel();
     ASSERT_NE(level, nullptr);
-    std::vector<bool> social;
-    engine::Connection standIn =
-        m_events.level.ended.Connect([&](const LevelEnded& ended) { social.push_back(ended.isWin); });
     level->EndGame(false);
-    EXPECT_EQ(social, std::vector<bool>{false});
     EXPECT_EQ(AnalyticsNames(), std::vector<std::string>{"start"});
+    const std::vector<engine::OutboxEvent> social = m_rig.outbox->Oldest(100, "social");
+    ASSERT_EQ(social.size(), 2u);
+    EXPECT_EQ(social[1].name, "fb_mobile_level_achieved");
+    EXPECT_EQ(Params(social[1])["fb_success"], "0");
+}
+
+// The shipped game has no app id: the social network's handler stays unstarted and logs nothing for a whole
+// won level and its end pages, and nothing waits to be sent to it.
+TEST_F(AnalyticsSeam, WithoutAnAppIdTheSocialNetworkGetsNothingForAWholeLevel) {
+    StartGame(false);
+    LevelManager* level = NextLevel();
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(FacebookHandler::I, nullptr);
+    EXPECT_FALSE(FacebookHandler::I->IsInitialized());
+    level->EndGame(true);
+    Frames(120);  // the end sequence and its pages
+    EXPECT_TRUE(m_rig.outbox->Oldest(100, "social").empty());
+    EXPECT_EQ(AnalyticsNames(), (std::vector<std::string>{"start", "Level 1"}));
 }
