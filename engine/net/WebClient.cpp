@@ -40,12 +40,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 bool IsWebAddress(std::string_view url) {
     return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
 }
@@ -451,41 +445,7 @@ void WebClient::Worker::Run() {
     running.clear();
 }
 
-// ---- WebForm
-
-WebForm& WebForm::AddText(std::string name, std::string value) {
-    m_parts.push_back({std::move(name), std::move(value), {}, {}, {}, false});
-    return *this;
-}
-
-WebForm& WebForm::AddFile(std::string name, std::filesystem::path path, std::string contentType,
-                          std::string fileName) {
-    if (fileName.empty()) fileName = path.filename().string();
-    m_parts.push_back(
-        {std::move(name), {}, std::move(path), std::move(fileName), std::move(contentType), true});
-    return *this;
-}
-
-WebForm& WebForm::AddFileData(std::string name, std::string bytes, std::string fileName,
-                              std::string contentType) {
-    m_parts.push_back(
-        {std::move(name), std::move(bytes), {}, std::move(fileName), std::move(contentType), true});
-    return *this;
-}
-
-// ---- WebRequest
-
-WebRequest::WebRequest(Kind kind, std::string url, std::filesystem::path file)
-    : m_kind(kind), m_url(std::move(url)), m_file(std::move(file)) {}
-
-bool WebRequest::Succeeded() const { return m_done && m_error.empty() && m_status >= 200 && m_status < 300; }
-
-std::string WebRequest::Header(std::string_view name) const {
-    for (auto it = m_headers.rbegin(); it != m_headers.rend(); ++it) {
-        if (EqualsNoCase(it->name, name)) return it->value;
-    }
-    return "";
-}
+// ---- WebRequest (its form and accessors are in WebRequest.cpp, shared with the browser build)
 
 uint64_t WebRequest::BytesReceived() const {
     return m_transfer ? m_transfer->received.load(std::memory_order_relaxed) : 0;

@@ -19,48 +19,10 @@ constexpr const char* TEMPORARY_MARK = ".download-";
 WebClient* g_installed = nullptr;
 int g_temporarySerial = 0;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 struct WebRequest::Transfer {};
 struct WebClient::Worker {};
-
-WebForm& WebForm::AddText(std::string name, std::string value) {
-    m_parts.push_back({std::move(name), std::move(value), {}, {}, {}, false});
-    return *this;
-}
-
-WebForm& WebForm::AddFile(std::string name, std::filesystem::path path, std::string contentType,
-                          std::string fileName) {
-    if (fileName.empty()) fileName = path.filename().string();
-    m_parts.push_back(
-        {std::move(name), {}, std::move(path), std::move(fileName), std::move(contentType), true});
-    return *this;
-}
-
-WebForm& WebForm::AddFileData(std::string name, std::string bytes, std::string fileName,
-                              std::string contentType) {
-    m_parts.push_back(
-        {std::move(name), std::move(bytes), {}, std::move(fileName), std::move(contentType), true});
-    return *this;
-}
-
-WebRequest::WebRequest(Kind kind, std::string url, std::filesystem::path file)
-    : m_kind(kind), m_url(std::move(url)), m_file(std::move(file)) {}
-
-bool WebRequest::Succeeded() const { return m_done && m_error.empty() && m_status >= 200 && m_status < 300; }
-
-std::string WebRequest::Header(std::string_view name) const {
-    for (auto it = m_headers.rbegin(); it != m_headers.rend(); ++it) {
-        if (EqualsNoCase(it->name, name)) return it->value;
-    }
-    return "";
-}
 
 uint64_t WebRequest::BytesReceived() const { return 0; }
 
