@@ -10,10 +10,10 @@
 #include <nettle/des.h>
 #include <nettle/pbkdf2.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sys/random.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -21,19 +21,18 @@ namespace {
 constexpr const char* LOG_TAG = "TavSaver";
 constexpr size_t BLOCK = DES_BLOCK_SIZE;
 
-// Fills the buffer from the system's cryptographic random source; false when none answers.
+// Fills the buffer from the system's cryptographic random source; false when none answers. getentropy gives at
+// most 256 bytes a call, on Linux and in the browser alike.
 bool FillRandom(uint8_t* out, size_t size) {
+    constexpr size_t MOST_PER_CALL = 256;
     size_t filled = 0;
     while (filled < size) {
-        const ssize_t got = getrandom(out + filled, size - filled, 0);
-        if (got > 0) {
-            filled += static_cast<size_t>(got);
-        } else if (got < 0 && errno != EINTR) {
-            break;
-        }
+        const size_t part = std::min(size - filled, MOST_PER_CALL);
+        if (getentropy(out + filled, part) != 0) break;
+        filled += part;
     }
     if (filled == size) return true;
-    // Kernels without getrandom(2) still have the device.
+    // Systems without the call still have the device.
     FILE* device = std::fopen("/dev/urandom", "rb");
     if (!device) return false;
     const size_t read = std::fread(out + filled, 1, size - filled, device);
