@@ -7,6 +7,7 @@
 #include <engine/core/Log.h>
 #include <engine/device/Device.h>
 #include <engine/net/WebClient.h>
+#include <engine/render/ImageDecode.h>
 #include <engine/storage/EventOutbox.h>
 #include <engine/storage/PreferenceStore.h>
 
@@ -253,6 +254,15 @@ std::string GraphBase() {
 SocialResult FromAnswer(const engine::WebRequest& request) {
     SocialResult result;
     if (request.Succeeded()) {
+        // A picture (the profile picture: the graph redirects to the image itself) comes decoded; its bytes
+        // are no JSON to hand on.
+        const std::string type = request.Header("Content-Type");
+        if (type.rfind("image/", 0) == 0) {
+            std::string why;
+            result.texture = engine::DecodeImage(request.Body(), "social picture", why);
+            if (!result.texture) result.error = "the picture could not be read: " + why;
+            return result;
+        }
         result.rawResult = request.Body();
         return result;
     }

@@ -24,6 +24,7 @@ public:
     struct Answer {
         int status = 200;
         std::string body = "{}";
+        std::string type = "application/json";
     };
 
     FakeGraph() {
@@ -42,7 +43,7 @@ public:
                 }
             }
             res.status = answer.status;
-            res.set_content(answer.body, "application/json");
+            res.set_content(answer.body, answer.type);
         };
         m_server.Get(".*", handler);
         m_server.Post(".*", handler);

@@ -15,6 +15,7 @@
 
 #include <engine/net/WebClient.h>
 #include <engine/storage/EventOutbox.h>
+#include <engine/render/gl/Screenshot.h>
 #include <engine/storage/PreferenceStore.h>
 
 #include <gtest/gtest.h>
@@ -235,4 +236,29 @@ TEST_F(SocialLoginTest, AListingWithTheSameRequestTwiceKeepsOneAndDeletesTheOthe
     EXPECT_EQ(deleted.method, "POST");
     EXPECT_EQ(deleted.fields.at("method"), "delete");
     EXPECT_EQ(deleted.fields.at("access_token"), TOKEN);
+}
+
+// The profile picture comes as the image itself: it is decoded into a texture the right way up, and bytes that
+// claim to be a picture but are none give an error, never a texture.
+TEST_F(SocialLoginTest, AProfilePictureArrivesDecodedAndABrokenOneAsAnError) {
+    LogIn();
+    engine::Texture picture("sent", 3, 2, engine::Color32{0, 0, 255, 255});
+    std::vector<engine::Color32> pixels = picture.Pixels();
+    pixels[0] = engine::Color32{255, 0, 0, 255};  // the bottom left corner
+    picture.SetPixels(pixels);
+    const std::vector<uint8_t> png = engine::EncodePng(picture);
+    ASSERT_FALSE(png.empty());
+    m_graph.Queue("/v19.0/me/picture", {200, std::string(png.begin(), png.end()), "image/png"});
+    m_graph.Queue("/v19.0/me/picture", {200, "not a picture at all", "image/jpeg"});
+    std::vector<Tav::SocialResult> results;
+    const auto record = [&](const Tav::SocialResult* r) { results.push_back(*r); };
+    m_desktop->Graph(Path("/me/picture"), record);
+    m_desktop->Graph(Path("/me/picture"), record);
+    ASSERT_TRUE(Settle([&] { return results.size() == 2; }));
+    ASSERT_NE(results[0].texture, nullptr) << results[0].error;
+    EXPECT_EQ(results[0].texture->Width(), 3);
+    EXPECT_EQ(results[0].texture->Height(), 2);
+    EXPECT_EQ(results[0].texture->Pixels(), pixels);
+    EXPECT_EQ(results[1].texture, nullptr);
+    EXPECT_NE(results[1].error.find("picture could not be read"), std::string::npos) << results[1].error;
 }
