@@ -248,11 +248,13 @@ TEST_F(SocialLoginTest, AProfilePictureArrivesDecodedAndABrokenOneAsAnError) {
     picture.SetPixels(pixels);
     const std::vector<uint8_t> png = engine::EncodePng(picture);
     ASSERT_FALSE(png.empty());
-    m_graph.Queue("/v19.0/me/picture", {200, std::string(png.begin(), png.end()), "image/png"});
-    m_graph.Queue("/v19.0/me/picture", {200, "not a picture at all", "image/jpeg"});
     std::vector<Tav::SocialResult> results;
     const auto record = [&](const Tav::SocialResult* r) { results.push_back(*r); };
+    // One after the other: two requests in flight at once may reach the server in either order.
+    m_graph.Queue("/v19.0/me/picture", {200, std::string(png.begin(), png.end()), "image/png"});
     m_desktop->Graph(Path("/me/picture"), record);
+    ASSERT_TRUE(Settle([&] { return results.size() == 1; }));
+    m_graph.Queue("/v19.0/me/picture", {200, "not a picture at all", "image/jpeg"});
     m_desktop->Graph(Path("/me/picture"), record);
     ASSERT_TRUE(Settle([&] { return results.size() == 2; }));
     ASSERT_NE(results[0].texture, nullptr) << results[0].error;
