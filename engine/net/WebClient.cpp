@@ -462,14 +462,6 @@ void WebRequest::Cancel() {
     Finish(0, "cancelled");
 }
 
-void WebRequest::OnDone(std::function<void(const WebRequest&)> callback) {
-    if (m_done) {
-        if (callback) callback(*this);
-        return;
-    }
-    m_onDone = std::move(callback);
-}
-
 void WebRequest::Finish(long status, std::string error) {
     m_done = true;
     m_status = status;

@@ -53,4 +53,12 @@ std::string WebRequest::Header(std::string_view name) const {
     return "";
 }
 
+void WebRequest::OnDone(std::function<void(const WebRequest&)> callback) {
+    if (m_done) {
+        if (callback) callback(*this);
+        return;
+    }
+    m_onDone = std::move(callback);
+}
+
 }  // namespace engine
