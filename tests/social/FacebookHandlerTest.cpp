@@ -13,6 +13,7 @@
 
 #include <engine/core/Engine.h>
 #include <engine/core/SceneObject.h>
+#include <engine/core/Time.h>
 #include <engine/device/Device.h>
 #include <engine/storage/EventOutbox.h>
 #include <engine/storage/PreferenceStore.h>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -174,6 +176,44 @@ TEST_F(FacebookHandlerTest, AnsweredMessageToFriendsDeletesItsPendingRequestOnly
     library.Answer(&ok);
     EXPECT_TRUE(handler.GetPendingRequestMessage().empty());
     EXPECT_EQ(GraphCalls(), std::vector<std::string>{"DELETE r1"});
+}
+
+TEST_F(FacebookHandlerTest, OnUpdateFetchesRequestsOnlyAfterFiveMinutesOfGameClockAndOnlyWhileLoggedIn) {
+    FacebookHandler& handler = Started();
+    engine::Time::SetMaximumDeltaTime(1);
+    const auto fetches = [&] {
+        const std::vector<std::string> calls = GraphCalls();
+        return std::count(calls.begin(), calls.end(), "GET /me/apprequests");
+    };
+
+    Frames(1);
+    handler.OnUpdate();  // not logged in: never
+    EXPECT_EQ(fetches(), 0);
+
+    library.loggedIn = true;
+    handler.FetchData();
+    ASSERT_EQ(fetches(), 1);
+    engine.RunFrames(290, 1.0f);
+    handler.OnUpdate();
+    EXPECT_EQ(fetches(), 1) << "290 s after the last fetch";
+
+    // The clock is scaled: a paused game does not move the timer.
+    engine::Time::SetTimeScale(0);
+    engine.RunFrames(60, 1.0f);
+    handler.OnUpdate();
+    EXPECT_EQ(fetches(), 1) << "paused for 60 s";
+    engine::Time::SetTimeScale(1);
+
+    engine.RunFrames(11, 1.0f);
+    handler.OnUpdate();
+    EXPECT_EQ(fetches(), 2) << "301 s of game clock";
+    handler.OnUpdate();
+    EXPECT_EQ(fetches(), 2) << "the fetch restarted the timer";
+
+    library.loggedIn = false;
+    engine.RunFrames(400, 1.0f);
+    handler.OnUpdate();
+    EXPECT_EQ(fetches(), 2) << "logged out";
 }
 
 TEST_F(FacebookHandlerTest, ARequestListingKeepsOneOfTwoSameRequestsAndDeletesTheOtherOnTheServer) {
