@@ -143,7 +143,7 @@ void FacebookHandler::InitFB() {
                 if (const std::shared_ptr<bool> live = alive.lock(); live && *live) OnInitComplete();
             },
             [this, alive](bool isGameShown) {
-                if (const std::shared_ptr<bool> live = alive.lock(); live && *live) OnHideUnity(isGameShown);
+                if (const std::shared_ptr<bool> live = alive.lock(); live && *live) OnHideGame(isGameShown);
             });
     } else {
         s_library->ActivateApp();
@@ -163,7 +163,7 @@ void FacebookHandler::OnInitComplete() {
     Write("Completed to Initialize the Facebook SDK");
 }
 
-void FacebookHandler::OnHideUnity(bool isGameShown) {
+void FacebookHandler::OnHideGame(bool isGameShown) {
     Write(std::string("Is game shown: ") + (isGameShown ? "true" : "false"));
     if (m_hideListener) m_hideListener(isGameShown);
 }

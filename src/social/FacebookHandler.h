@@ -71,7 +71,7 @@ public:
 
     void InitFB();
     void OnInitComplete();
-    void OnHideUnity(bool isGameShown);
+    void OnHideGame(bool isGameShown);
     bool IsInitialing() const { return m_isInitialing; }
     bool IsInitialized() const { return m_isInitialized; }
 
