@@ -2,6 +2,8 @@
 
 #ifdef __EMSCRIPTEN__
 
+#include <engine/core/Engine.h>
+#include <engine/core/Input.h>
 #include <engine/storage/PreferenceStore.h>
 
 #include <emscripten.h>
@@ -56,14 +58,27 @@ void BrowserFrame(void* arg) {
     if (goOn) return;
     run.ended = true;
     emscripten_cancel_main_loop();
+    const engine::Engine* engine = engine::Engine::Current();
+    const bool playerQuit = engine && engine->QuitRequested();
     run.end();
     KeepSaved();
     EM_ASM(Module.snubbleEnded = true);  // the run is over (a bot's last level): the web test waits for it
     std::fflush(stdout);
     std::fflush(stderr);
+    // The player answered yes to the quit question: as the phone goes back to where the game was opened
+    // from, the page lets the browser go back past it.
+    if (playerQuit) EM_ASM(if (Module.snubbleQuit) Module.snubbleQuit());
 }
 
 }  // namespace
+
+// The browser's back button, from the page: one press of the back key, as the phone's back key gives it,
+// heard in the next frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void snubble_back_key() {
+    std::printf("snubble: the browser's back button\n");
+    std::fflush(stdout);
+    engine::Input::QueueBackPress();
+}
 
 void RunInBrowser(std::function<bool()> frame, std::function<void()> end) {
     // Lives as long as the page: the browser calls the frames after this function has left the stack.
