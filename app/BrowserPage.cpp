@@ -2,14 +2,19 @@
 
 #ifdef __EMSCRIPTEN__
 
+#include "ui/UIHandler.h"
+#include "ui/UIPage.h"
+
 #include <engine/core/Engine.h>
 #include <engine/core/Input.h>
+#include <engine/core/SceneObject.h>
 #include <engine/storage/PreferenceStore.h>
 
 #include <emscripten.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace {
@@ -86,6 +91,17 @@ void RunInBrowser(std::function<bool()> frame, std::function<void()> end) {
     // below unwinds no destructor and gives no stack memory back, so they stay where they are. Whatever
     // the browser calls later (the frames too) runs on the stack below them.
     auto* run = new BrowserRun{std::move(frame), std::move(end)};
+    // The console names each page of the game that opens, as the bot's output does when it plays (it has
+    // its own hook then): what a player's presses and keys opened can be read there, by the web test too.
+    if (!UIHandler::s_onPageEnabled) {
+        UIHandler::s_onPageEnabled = [last = std::string()](UIPage& page) mutable {
+            const std::string& name = page.Object().Name();
+            if (name == last) return;
+            last = name;
+            std::printf("page %s\n", name.c_str());
+            std::fflush(stdout);
+        };
+    }
     emscripten_set_main_loop_arg(BrowserFrame, run, 0, 1);
     std::abort();  // not reached: the call above hands the page to the browser's frame loop
 }

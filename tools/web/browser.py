@@ -99,6 +99,11 @@ class Browser:
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
         return result.get("result", {}).get("value")
 
+    def click(self, x, y):
+        """A click of the left mouse button at (x, y), in the page's CSS pixels."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
     def press_escape(self):
         """Escape, as a desktop browser's keyboard gives it."""
         for kind in ("rawKeyDown", "keyUp"):

@@ -6,7 +6,9 @@ settings (settings.json) that point the events uploader and the cross-promotion 
 server, which checks the game's requests: well-formed OTLP batches with the level events, a catalogue, a
 small video that lands, two over the size cap that are refused (one says so in its headers, one does not and
 is stopped as it streams). In the second visit the browser's back button must open the settings page during
-play, as the phone's back key does, and leave the page where it was. Exit status 0 when all of it holds."""
+play, as the phone's back key does, and leave the page where it was. A third visit without the bot clicks
+to start the level and presses Escape, which must open the settings and then the quit question. Exit status
+0 when all of it holds."""
 
 import json
 import os
@@ -163,7 +165,7 @@ def batch_problems(batches):
 
 
 def press_until(chromium, press, seen, seconds):
-    """Presses (the browser's back button) every 0.7 s until seen(lines) holds."""
+    """Presses (the browser's back button, or Escape) every 0.7 s until seen(lines) holds."""
     deadline = time.time() + seconds
     while time.time() < deadline:
         press()
@@ -176,11 +178,13 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "build/web"
     shot = sys.argv[2] if len(sys.argv) > 2 else os.path.join(folder, "web-test.png")
     back_shot = os.path.splitext(shot)[0] + "-back.png"
+    escape_shot = os.path.splitext(shot)[0] + "-escape.png"
     server = serve.start(folder, handler_class=TestServer)
     origin = f"http://127.0.0.1:{server.server_port}"
     page = origin + "/index.html"
     failures = []
     chromium = browser.Browser()
+    first_run, second_run = [], []
     try:
         levels = lambda lines: [l for l in lines if l.startswith("level ")]
         chromium.open(page + "?autoplay=3&seed=1")
@@ -224,6 +228,7 @@ def main():
             failures.append("the browser's back button did not open the settings during play: " +
                             repr([l for l in chromium.console if l.startswith(("page ", "snubble:"))]))
         else:
+            chromium.pump(0.3)  # the page fades in
             chromium.screenshot(back_shot)
             state = chromium.evaluate("JSON.stringify([location.pathname, history.state])")
             if state != json.dumps(["/index.html", {"snubbleBack": True}], separators=(",", ":")):
@@ -258,15 +263,37 @@ def main():
                 failures.append(f"the video {name} over the cap was not refused")
         if not any(name == "avalanche" and not whole for name, _, whole in TestServer.videos):
             failures.append("the page let a video over the cap stream to its end: " + repr(TestServer.videos))
-        errors = [l for l in first_run + chromium.console if l.startswith("page error")]
+        second_run = list(chromium.console)
+
+        # A player with the mouse and the keyboard: a click starts the level, Escape opens the settings
+        # and, once more, the question whether to quit.
+        chromium.console.clear()
+        chromium.open(page + "?seed=1")
+        escape_pages = []
+        if not chromium.wait_for(lambda lines: "page UIHome" in lines, LEVEL_SECONDS):
+            failures.append("without the bot no level was offered")
+        else:
+            chromium.pump(1)
+            chromium.click(270, 480)
+            for wanted in ("page UISettings", "page UITavMessageBox"):
+                if not press_until(chromium, chromium.press_escape, lambda lines: wanted in lines, 20):
+                    failures.append(f"Escape did not give the \"{wanted}\" line: " +
+                                    repr([l for l in chromium.console if l.startswith("page ")]))
+                    break
+                escape_pages.append(wanted)
+                chromium.pump(0.5)
+            chromium.screenshot(escape_shot)
+        errors = [l for l in first_run + second_run + chromium.console if l.startswith("page error")]
         failures.extend(errors)
     finally:
         chromium.close()
         server.shutdown()
     for line in first_run:
         print("web-test: page said: " + line)
-    for line in chromium.console:
+    for line in second_run:
         print("web-test: the second visit said: " + line)
+    for line in chromium.console:
+        print("web-test: the third visit said: " + line)
     print("web-test: event names the collector got: " + ", ".join(batch_problems(TestServer.batches)[1]))
     print("web-test: videos served (name, bytes, whole): " + repr(TestServer.videos))
     if failures:
@@ -275,7 +302,7 @@ def main():
         return 1
     print(f"web-test: passed (three levels, a picture of {colours} colours in {shot}, progress kept on reload, "
           f"{len(TestServer.batches)} event batches, the catalogue and its videos fetched and capped, the back "
-          f"button heard; {back_shot})")
+          f"button and Escape heard; {back_shot}, {escape_shot})")
     return 0
 
 
