@@ -2,14 +2,18 @@
 (?autoplay=3&seed=1); the page's console must carry the same "level …" and "page …" lines as the headless
 game, the canvas must show a picture, and after a reload the progress must still be there (the next level
 is the fourth). The first visit has no page settings and must request nothing but the page; the second has
-settings (settings.json) that point the events uploader and the cross-promotion at this same loopback
-server, which checks the game's requests: well-formed OTLP batches with the level events, a catalogue, a
+settings (settings.json) that point the events uploader, the social network's graph and the cross-promotion
+at this same loopback server, which checks the game's requests: well-formed OTLP batches with the level
+events, the app events as a well-formed multipart form, a catalogue, a
 small video that lands, two over the size cap that are refused (one says so in its headers, one does not and
 is stopped as it streams). In the second visit the browser's back button must open the settings page during
 play, as the phone's back key does, and leave the page where it was. A third visit without the bot clicks
-to start the level and presses Escape, which must open the settings and then the quit question. Exit status
-0 when all of it holds."""
+to start the level and presses Escape, which must open the settings and then the quit question; a click on
+its yes must end the game and take the browser back to the page it came from. Exit status 0 when all of it
+holds."""
 
+import email.parser
+import email.policy
 import json
 import os
 import struct
@@ -72,6 +76,8 @@ VIDEO_CAP = 65536  # the cross-promotion's video cap in the second visit
 # The catalogue's games: a video that fits, one whose headers say it is too large, one that streams past the
 # cap without saying its length.
 VIDEOS = {"pebble": 1000, "boulder": 4 * VIDEO_CAP, "avalanche": 4 * VIDEO_CAP}
+SOCIAL_APP_ID, SOCIAL_TOKEN = "1234567890", "webtest-token"
+SOCIAL_APP_TOKEN = SOCIAL_APP_ID + "|" + SOCIAL_TOKEN
 CATALOGUE = ("AppList\n{\n  APP pebble com.example.pebble 1\n  APP boulder com.example.boulder 1\n"
              "  APP avalanche com.example.avalanche 1\n}\n")
 
@@ -83,6 +89,7 @@ class TestServer(serve.PageHandler):
     settings = None   # the page's settings.json, or None: there is none
     requests = []     # (method, path) of every request
     batches = []      # (content type, body) of every OTLP batch
+    social = []       # the fields of every multipart form the social network's graph got, or an error text
     videos = []       # (name, bytes sent, whole) of every video request
 
     def record(self, method):
@@ -104,6 +111,8 @@ class TestServer(serve.PageHandler):
                 self.send_error(404)
             else:
                 self.answer(200, "application/json", json.dumps(self.settings).encode())
+        elif path == "/elsewhere.html":  # where the player was before opening the game
+            self.answer(200, "text/html", b"<!doctype html><title>elsewhere</title>")
         elif path == "/promo/catalogue.txt":
             self.answer(200, "text/plain", CATALOGUE.encode())
         elif path.startswith("/promo/") and path.endswith(".mp4") and path[7:-4] in VIDEOS:
@@ -139,8 +148,41 @@ class TestServer(serve.PageHandler):
             with self.lock:
                 self.batches.append((self.headers.get("Content-Type", ""), body))
             self.answer(200, "application/json", b"{}")
+        elif self.path.split("?")[0] == f"/graph/{SOCIAL_APP_ID}/activities":
+            with self.lock:
+                self.social.append(form_fields(self.headers.get("Content-Type", ""), body))
+            self.answer(200, "application/json", b'{"success":true}')
         else:
             self.send_error(404)
+
+
+def form_fields(kind, body):
+    """The text fields of a multipart/form-data body, or a line on what is wrong with it."""
+    if not kind.startswith("multipart/form-data; boundary="):
+        return "a form of the type " + repr(kind)
+    message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+        b"Content-Type: " + kind.encode() + b"\r\n\r\n" + body)
+    if not message.is_multipart() or message.defects:
+        return f"a form that is not well-formed multipart: {body[:120]!r}"
+    return {part.get_param("name", header="content-disposition"): part.get_content()
+            for part in message.iter_parts()}
+
+
+def social_problems(forms):
+    """What is wrong with the app-event forms the graph got, and the event names they carried."""
+    problems, names = [], []
+    for fields in forms:
+        if isinstance(fields, str):
+            problems.append(fields)
+            continue
+        if fields.get("event") != "CUSTOM_APP_EVENTS" or fields.get("access_token") != SOCIAL_APP_TOKEN:
+            problems.append("an app-event form without its event kind or app token: " + repr(sorted(fields)))
+            continue
+        try:
+            names.extend(e["_eventName"] for e in json.loads(fields["custom_events"]))
+        except (ValueError, KeyError, TypeError) as error:
+            problems.append(f"app events that are not a JSON list of events ({error!r})")
+    return problems, names
 
 
 def batch_problems(batches):
@@ -219,6 +261,9 @@ def main():
             "SNUBBLE_CROSSPROMOTION_URL": origin + "/promo/catalogue.txt",
             "SNUBBLE_CROSSPROMOTION_VIDEO_URL": origin + "/promo/{0}.mp4",
             "SNUBBLE_CROSSPROMOTION_MAX_VIDEO_BYTES": str(VIDEO_CAP),
+            "SNUBBLE_SOCIAL_APP_ID": SOCIAL_APP_ID,
+            "SNUBBLE_SOCIAL_CLIENT_TOKEN": SOCIAL_TOKEN,
+            "SNUBBLE_SOCIAL_GRAPH_URL": origin + "/graph",
         }
         chromium.open(page + "?autoplay=1&seed=1")  # a new visit to the page: the progress was kept
         back = lambda: chromium.evaluate("history.back()")
@@ -249,6 +294,13 @@ def main():
         failures.extend(problems)
         if not TestServer.batches:
             failures.append("the events uploader sent nothing to the collector")
+        elif "Level 4" not in names:
+            failures.append("the collector did not get the won level's event: " + ", ".join(names))
+        problems, social_names = social_problems(TestServer.social)
+        failures.extend(problems)
+        if "fb_mobile_level_achieved" not in social_names:
+            failures.append("the social network's graph got no level event as a multipart form: " +
+                            ", ".join(social_names))
         if ("GET", "/promo/catalogue.txt") not in TestServer.requests:
             failures.append("the cross-promotion did not ask for its catalogue")
         pebble = [v for v in TestServer.videos if v[0] == "pebble"]
@@ -268,6 +320,8 @@ def main():
         # A player with the mouse and the keyboard: a click starts the level, Escape opens the settings
         # and, once more, the question whether to quit.
         chromium.console.clear()
+        chromium.open(origin + "/elsewhere.html")
+        chromium.wait_for(lambda _: chromium.evaluate("document.readyState") == "complete", 10)
         chromium.open(page + "?seed=1")
         escape_pages = []
         if not chromium.wait_for(lambda lines: "page UIHome" in lines, LEVEL_SECONDS):
@@ -283,6 +337,13 @@ def main():
                 escape_pages.append(wanted)
                 chromium.pump(0.5)
             chromium.screenshot(escape_shot)
+            # Yes: the game ends, and the page goes back to where the player came from.
+            if len(escape_pages) == 2:
+                chromium.click(185, 540)
+                left = lambda _: chromium.try_evaluate("location.pathname") == "/elsewhere.html"
+                if not chromium.wait_for(left, 20):
+                    failures.append("after the player quit, the page did not go back: " +
+                                    str(chromium.evaluate("location.href")))
         errors = [l for l in first_run + second_run + chromium.console if l.startswith("page error")]
         failures.extend(errors)
     finally:
@@ -295,6 +356,7 @@ def main():
     for line in chromium.console:
         print("web-test: the third visit said: " + line)
     print("web-test: event names the collector got: " + ", ".join(batch_problems(TestServer.batches)[1]))
+    print("web-test: app events the graph got: " + ", ".join(social_problems(TestServer.social)[1]))
     print("web-test: videos served (name, bytes, whole): " + repr(TestServer.videos))
     if failures:
         for failure in failures:
@@ -302,7 +364,7 @@ def main():
         return 1
     print(f"web-test: passed (three levels, a picture of {colours} colours in {shot}, progress kept on reload, "
           f"{len(TestServer.batches)} event batches, the catalogue and its videos fetched and capped, the back "
-          f"button and Escape heard; {back_shot}, {escape_shot})")
+          f"button and Escape heard, quitting went back; {back_shot}, {escape_shot})")
     return 0
 
 
