@@ -219,6 +219,8 @@ struct WebRequest::Transfer {
     long status = 0;
     std::string error;
     std::vector<WebHeader> headers;
+
+    ~Transfer();  // a browser request still open goes with it
 };
 
 struct WebClient::Worker {};  // nothing runs beside the main thread here
@@ -406,6 +408,8 @@ std::string PutInPlace(Transfer& t, const char* data, size_t size) {
 }
 
 }  // namespace
+
+WebRequest::Transfer::~Transfer() { CloseFetch(*this); }
 
 // ---- WebRequest (its form and accessors are in WebRequest.cpp, shared with the desktop build)
 

@@ -1,4 +1,6 @@
-"""The browser test: the page of build/web in headless chromium. The bot plays three levels
+"""The browser test: the page of build/web in headless chromium. First the web client's own page
+(webclient.html, tests/web/WebClientPage.cpp) runs every behaviour of the browser's web client against
+this server's /net/ addresses. Then the bot plays three levels
 (?autoplay=3&seed=1); the page's console must carry the same "level …" and "page …" lines as the headless
 game, the canvas must show a picture, and after a reload the progress must still be there (the next level
 is the fourth). The first visit has no page settings and must request nothing but the page; the second has
@@ -117,8 +119,50 @@ class TestServer(serve.PageHandler):
             self.answer(200, "text/plain", CATALOGUE.encode())
         elif path.startswith("/promo/") and path.endswith(".mp4") and path[7:-4] in VIDEOS:
             self.send_video(path[7:-4])
+        elif path.startswith("/net/"):
+            self.web_client_case(path[5:])
         else:
             super().do_GET()
+
+    def web_client_case(self, name):
+        """The addresses webclient.html (tests/web/WebClientPage.cpp) asks for, one per behaviour."""
+        try:
+            if name == "hello":
+                self.send_response(200)
+                self.send_header("X-Snubble-Test", "yes")
+                self.send_header("Content-Length", "14")
+                self.end_headers()
+                self.wfile.write(b"hello, browser")
+            elif name == "small.bin":
+                self.answer(200, "application/octet-stream", bytes(i % 251 for i in range(3000)))
+            elif name == "large.bin":
+                self.answer(200, "application/octet-stream", bytes(4 * VIDEO_CAP))
+            elif name == "stream.bin":  # no length, past the cap, a little at a time
+                self.send_response(200)
+                self.end_headers()
+                for _ in range(64):
+                    self.wfile.write(bytes(4096))
+                    self.wfile.flush()
+                    time.sleep(0.01)
+            elif name == "slow":
+                time.sleep(2)
+                self.answer(200, "text/plain", b"late")
+            elif name == "silent":  # no answer at all for a while
+                time.sleep(4)
+                self.answer(200, "text/plain", b"too late")
+            elif name == "trickle":  # an answer, then a byte now and then
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("X-Content-Type-Options", "nosniff")  # handed on at once, not held to sniff
+                self.end_headers()
+                for _ in range(8):
+                    self.wfile.write(b".")
+                    self.wfile.flush()
+                    time.sleep(0.5)
+            else:
+                self.answer(404, "text/plain", b"no such thing")
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     def send_video(self, name):
         size, sent = VIDEOS[name], 0
@@ -148,6 +192,17 @@ class TestServer(serve.PageHandler):
             with self.lock:
                 self.batches.append((self.headers.get("Content-Type", ""), body))
             self.answer(200, "application/json", b"{}")
+        elif self.path.split("?")[0] == "/net/echo":  # what the page's web client sent, as JSON
+            kind = self.headers.get("Content-Type", "")
+            echo = {"type": kind, "body": body.decode("latin-1")}
+            if kind.startswith("multipart/form-data"):
+                message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+                    b"Content-Type: " + kind.encode() + b"\r\n\r\n" + body)
+                if message.is_multipart() and not message.defects:
+                    echo["fields"] = {part.get_param("name", header="content-disposition"):
+                                      [part.get_filename() or "", part.get("Content-Type", ""),
+                                       part.get_payload(decode=True).hex()] for part in message.iter_parts()}
+            self.answer(200, "application/json", json.dumps(echo).encode())
         elif self.path.split("?")[0] == f"/graph/{SOCIAL_APP_ID}/activities":
             with self.lock:
                 self.social.append(form_fields(self.headers.get("Content-Type", ""), body))
@@ -227,7 +282,18 @@ def main():
     failures = []
     chromium = browser.Browser()
     first_run, second_run = [], []
+    client_lines = []
     try:
+        # The web client's own page: every behaviour of the browser's backend against this server.
+        chromium.open(origin + "/webclient.html")
+        chromium.wait_for(lambda lines: any(l.startswith("webclient: done") for l in lines), 30)
+        client_lines = [l for l in chromium.console if l.startswith("webclient: ")]
+        if not any(l == "webclient: done, 0 failed" for l in client_lines):
+            failures.append("the web client's page: " + "; ".join(
+                [l for l in client_lines if not l.startswith("webclient: ok ")] or ["no result"]))
+        chromium.console.clear()
+        TestServer.requests.clear()
+
         levels = lambda lines: [l for l in lines if l.startswith("level ")]
         chromium.open(page + "?autoplay=3&seed=1")
         if not chromium.wait_for(lambda lines: len(levels(lines)) >= 3, 3 * LEVEL_SECONDS):
@@ -349,6 +415,8 @@ def main():
     finally:
         chromium.close()
         server.shutdown()
+    for line in client_lines:
+        print("web-test: " + line)
     for line in first_run:
         print("web-test: page said: " + line)
     for line in second_run:
