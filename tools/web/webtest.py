@@ -1,5 +1,5 @@
 """The browser test: the page of build/web in headless chromium. First the web client's own page
-(webclient.html, tests/web/WebClientPage.cpp) runs every behaviour of the browser's web client against
+(tests/webclient.html, from tests/web/WebClientPage.cpp) runs every behaviour of the browser's web client against
 this server's /net/ addresses. Then the bot plays three levels
 (?autoplay=3&seed=1); the page's console must carry the same "level …" and "page …" lines as the headless
 game, the canvas must show a picture, and after a reload the progress must still be there (the next level
@@ -285,7 +285,7 @@ def main():
     client_lines = []
     try:
         # The web client's own page: every behaviour of the browser's backend against this server.
-        chromium.open(origin + "/webclient.html")
+        chromium.open(origin + "/tests/webclient.html")
         chromium.wait_for(lambda lines: any(l.startswith("webclient: done") for l in lines), 30)
         client_lines = [l for l in chromium.console if l.startswith("webclient: ")]
         if not any(l == "webclient: done, 0 failed" for l in client_lines):
