@@ -12,9 +12,12 @@
 // - The browser names itself (User-Agent) and refuses a few headers a page may not set: those are left out.
 // - The browser keeps the whole body in its own memory before the game sees it (no streaming into the file
 //   here): the size cap is checked against Content-Length when the headers arrive and against the bytes
-//   counted while the body arrives, and the transfer is stopped at once when one is over it.
+//   counted while the body arrives (the browser tells every 50 ms or so), and the transfer is stopped at
+//   once when one is over it; a body that came whole between two reports is refused whole.
 // - Timeouts are the client's own, checked each frame while requests run: no answer within the connect
-//   time plus the low-speed time, the low-speed rule once the answer came, and the total time.
+//   time plus the low-speed time, the low-speed rule once the answer came, and the total time. The browser
+//   may hold back the headers of an answer without a type until its first bytes (to guess the type): until
+//   then it counts as no answer.
 
 #include "engine/net/WebClient.h"
 
