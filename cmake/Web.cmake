@@ -30,7 +30,9 @@ add_library(PkgConfig::GLES INTERFACE IMPORTED GLOBAL)
 target_link_options(PkgConfig::GLES INTERFACE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
 # Nothing of these in the browser: their sources have web stand-ins (X.web.cpp replaces X.cpp).
 add_library(PkgConfig::FFMPEG INTERFACE IMPORTED GLOBAL)
+# The browser's own requests (emscripten's fetch) take libcurl's place: memory only, no cache of its own.
 add_library(CURL::libcurl INTERFACE IMPORTED GLOBAL)
+target_link_options(CURL::libcurl INTERFACE -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0)
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 
 # The font: the desktop's default font cut down to the characters the game draws (tools/web/subset-font.py),

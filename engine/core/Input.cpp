@@ -7,6 +7,7 @@ namespace {
 
 Input::State g_defaultInput;
 Input::State* g_input = &g_defaultInput;
+bool g_backQueued = false;
 
 struct ScreenState {
     int width = 540;
@@ -23,6 +24,8 @@ void Input::Install(State* state) { g_input = state ? state : &g_defaultInput; }
 void Input::Advance(State& state, const InputSample& sample) {
     state.previous = state.current;
     state.current = sample;
+    if (g_backQueued) state.current.backPressed = true;
+    g_backQueued = false;
     state.down = sample.pointerDown && !state.previous.pointerDown;
     state.up = !sample.pointerDown && state.previous.pointerDown;
     if (sample.screenWidth > 0 && sample.screenHeight > 0)
@@ -35,6 +38,7 @@ bool Input::GetPointerUp() { return g_input->up; }
 Vector2 Input::PointerPosition() { return g_input->current.pointerPosition; }
 Vector2 Input::PointerDelta() { return g_input->current.pointerPosition - g_input->previous.pointerPosition; }
 bool Input::GetBackKeyDown() { return g_input->current.backPressed; }
+void Input::QueueBackPress() { g_backQueued = true; }
 
 bool Input::IsPointerOverInterface() {
     return g_input->pointerOverInterface ? g_input->pointerOverInterface() : false;

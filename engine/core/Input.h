@@ -33,6 +33,9 @@ public:
     static Vector2 PointerPosition();  // pixels, origin bottom left; the last known place when up
     static Vector2 PointerDelta();     // movement since the last frame
     static bool GetBackKeyDown();      // the back key went down this frame
+    // A back key press from outside the input source (the browser's back button): the next frame sees it,
+    // whichever source drives the pointer (the window, or the bot).
+    static void QueueBackPress();
 
     static bool IsPointerOverInterface();  // the pointer is on an interface element; false when none answers
     static void SetPointerOverInterfaceQuery(std::function<bool()> query);  // nullptr: no interface

@@ -26,10 +26,7 @@ constexpr const char* LOG_TAG = "Web";
 constexpr long DOWNLOAD_BUFFER_BYTES = 128 * 1024;  // fewer, larger writes for files; memory stays small
 constexpr size_t MAX_HEADER_BYTES = 64 * 1024;      // of one response's headers kept for the caller
 constexpr int IDLE_WAIT_MS = 60 * 60 * 1000;        // a worker with nothing to do sleeps until woken
-constexpr const char* TEMPORARY_MARK = ".download-";
-
-WebClient* g_installed = nullptr;
-std::atomic<uint64_t> g_temporarySerial{1};
+constexpr const char* TEMPORARY_MARK = ".download-";  // as WebRequest.cpp names them
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -486,7 +483,7 @@ WebClient::~WebClient() {
             request->m_error = "cancelled";
         }
     }
-    if (g_installed == this) g_installed = nullptr;
+    if (Current() == this) Install(nullptr);
 }
 
 WebClient::RequestPtr WebClient::Get(std::string url) { return Get(std::move(url), m_config.defaults); }
@@ -621,28 +618,6 @@ void WebClient::DetachFromFrame() {
     if (engine && engine->Generation() == m_hookEngine) engine->RemoveStageHook(m_hookId);
     m_hookId = 0;
     m_hookEngine = 0;
-}
-
-void WebClient::Install(WebClient* client) { g_installed = client; }
-
-WebClient* WebClient::Current() { return g_installed; }
-
-std::filesystem::path WebClient::TemporaryPathFor(const std::filesystem::path& file) {
-    const std::string name = file.filename().string() + TEMPORARY_MARK + std::to_string(getpid()) + "-" +
-                             std::to_string(g_temporarySerial++);
-    return file.parent_path() / name;
-}
-
-bool WebClient::IsTemporaryName(std::string_view fileName) {
-    const size_t mark = fileName.rfind(TEMPORARY_MARK);
-    if (mark == std::string_view::npos || mark == 0) return false;
-    const std::string_view rest = fileName.substr(mark + std::strlen(TEMPORARY_MARK));
-    const size_t dash = rest.find('-');
-    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return false;
-    const auto digits = [](std::string_view s) {
-        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    return digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
 }
 
 int WebClient::RemoveStaleDownloads(const std::filesystem::path& folder) {

@@ -1,15 +1,23 @@
-// The parts of a web request that every build shares: the form it sends and what is read of its answer.
-// The transfers themselves are the client's (WebClient.cpp on libcurl; WebClient.web.cpp in the browser).
+// The parts of web requests that every build shares: the form a request sends, what is read of its answer,
+// the run's client and the names of unfinished downloads. The transfers themselves are the client's
+// (WebClient.cpp on libcurl; WebClient.web.cpp on the browser's fetch).
 
 #include "engine/net/WebClient.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstring>
 #include <string_view>
+#include <unistd.h>
 
 namespace engine {
 
 namespace {
+
+constexpr const char* TEMPORARY_MARK = ".download-";
+WebClient* g_installed = nullptr;
+std::atomic<uint64_t> g_temporarySerial{1};
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -59,6 +67,30 @@ void WebRequest::OnDone(std::function<void(const WebRequest&)> callback) {
         return;
     }
     m_onDone = std::move(callback);
+}
+
+// ---- WebClient: what both backends share
+
+void WebClient::Install(WebClient* client) { g_installed = client; }
+
+WebClient* WebClient::Current() { return g_installed; }
+
+std::filesystem::path WebClient::TemporaryPathFor(const std::filesystem::path& file) {
+    const std::string name = file.filename().string() + TEMPORARY_MARK + std::to_string(getpid()) + "-" +
+                             std::to_string(g_temporarySerial++);
+    return file.parent_path() / name;
+}
+
+bool WebClient::IsTemporaryName(std::string_view fileName) {
+    const size_t mark = fileName.rfind(TEMPORARY_MARK);
+    if (mark == std::string_view::npos || mark == 0) return false;
+    const std::string_view rest = fileName.substr(mark + std::strlen(TEMPORARY_MARK));
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return false;
+    const auto digits = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
 }
 
 }  // namespace engine

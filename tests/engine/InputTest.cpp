@@ -54,6 +54,24 @@ TEST_F(Pointer, APressDragAndReleaseAreSeenAsAFingerWouldMakeThem) {
     EXPECT_TRUE(pointer.Idle());
 }
 
+// The browser's back button comes from the page, not from the source that drives the pointer (the bot's,
+// here): the next frame sees one back press, and the finger the source drives is not disturbed.
+TEST_F(Pointer, AQueuedBackPressIsSeenInTheNextFrameOnlyWhateverDrivesThePointer) {
+    auto* probe = CreateObject("probe")->AddComponent<PointerProbe>();
+    pointer.Press({30, 40});
+    pointer.Hold(2);
+    Frames(1);
+    Input::QueueBackPress();
+    Frames(2);
+    ASSERT_EQ(probe->frames.size(), 3u);
+    const auto& f = probe->frames;
+    EXPECT_FALSE(f[0].back);
+    EXPECT_TRUE(f[1].back);
+    EXPECT_TRUE(f[1].held) << "the finger stays down through the back press";
+    EXPECT_EQ(f[1].position, Vector2(30, 40));
+    EXPECT_FALSE(f[2].back) << "one press, one frame";
+}
+
 TEST_F(Pointer, ATapIsADownFrameFollowedByAnUpFrame) {
     auto* probe = CreateObject("probe")->AddComponent<PointerProbe>();
     pointer.Tap({5, 5});

@@ -99,6 +99,30 @@ class Browser:
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
         return result.get("result", {}).get("value")
 
+    def try_evaluate(self, expression):
+        """evaluate, or None while the page is between two documents."""
+        try:
+            return self.evaluate(expression)
+        except (RuntimeError, websocket.WebSocketException):
+            return None
+
+    def click(self, x, y):
+        """A click of the left mouse button at (x, y), in the page's CSS pixels: the mouse comes onto the
+        canvas first, and the button stays down for a few frames, as a hand's would."""
+        self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x - 5, y=y - 5)
+        self.pump(0.1)
+        self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+        self.pump(0.1)
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+            self.pump(0.2)
+
+    def press_escape(self):
+        """Escape, as a desktop browser's keyboard gives it."""
+        for kind in ("rawKeyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, key="Escape", code="Escape",
+                      windowsVirtualKeyCode=27, nativeVirtualKeyCode=27)
+
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png")["data"]
         with open(path, "wb") as out:

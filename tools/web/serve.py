@@ -20,10 +20,11 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def start(folder, port=0):
-    """Starts serving folder in a background thread; returns the server (server.server_port)."""
+def start(folder, port=0, handler_class=PageHandler):
+    """Starts serving folder in a background thread; returns the server (server.server_port). A test may
+    pass a PageHandler of its own that answers more addresses."""
     mimetypes.add_type("application/wasm", ".wasm")
-    handler = functools.partial(PageHandler, directory=str(folder))
+    handler = functools.partial(handler_class, directory=str(folder))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
