@@ -120,6 +120,37 @@ bool StillBooting(int64_t frame) {
            !engine::SceneManager::GetSceneByName(LOADING_SCENE_NAME);
 }
 
+#ifndef __EMSCRIPTEN__  // the browser ends the page itself
+#ifndef SNUBBLE_QUICK_EXIT
+#define SNUBBLE_QUICK_EXIT 0
+#endif
+
+// Whether a run that is over ends its process once what must outlast it is closed (see EndProcessNow):
+// on in the game's builds; off in sanitizer builds and with SNUBBLE_FULL_TEARDOWN=1 in the environment,
+// where every object is taken down one by one, so that leak checks and memory tools see all of it.
+bool QuickExit() {
+    if (!SNUBBLE_QUICK_EXIT) return false;
+    const char* full = std::getenv("SNUBBLE_FULL_TEARDOWN");
+    return !full || !*full || std::string(full) == "0";
+}
+
+// The run is over and its last frame is on screen: the event outbox and then the preference store are
+// closed (every write was committed when it was made; closing folds the write-ahead log back into the
+// file and syncs it), what was printed goes out, and the process ends with the status, leaving the window,
+// the GL context, the sound device and every scene object to the system, which frees them at once. Taking
+// them down one by one took tens of milliseconds and changed nothing that outlives the process.
+[[noreturn]] void EndProcessNow(std::unique_ptr<engine::EventOutbox>& outbox,
+                                std::unique_ptr<engine::PreferenceStore>& store, int status) {
+    engine::EventOutbox::Install(nullptr);
+    outbox.reset();
+    engine::Prefs::Install(nullptr);
+    store.reset();
+    engine::Haptics::Shutdown();  // lets go of a rumbling controller
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+#endif
+
 // Tells the player once per run that the store refused a write; the store keeps trying with every write.
 class SaveWatch {
 public:
@@ -399,6 +430,9 @@ int RunGame(const GameOptions& options) {
         while (runFrame()) {
         }
         endRun();
+        if (QuickExit())
+            EndProcessNow(outbox.outbox, opened.store,
+                          StopSignals::Requested() ? StopSignals::ExitStatus() : status);
 #endif
     }
     engine::Audio::Shutdown();
