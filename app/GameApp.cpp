@@ -262,7 +262,7 @@ int RunGame(const GameOptions& options) {
     const auto takeSavedFiles = [&]() -> bool {
         saved.Wait();
         if (StopSignals::Requested()) {
-            // A bot's run always ends with its one summary line, also when the stop came before it could start.
+            // A bot's run always ends with its one summary line, also when the stop came before it started.
             if (options.autoplay)
                 std::fprintf(stdout, "autoplay: stopped by %s after 0 levels won\n", StopSignals::Name());
             status = StopSignals::ExitStatus();
@@ -276,7 +276,8 @@ int RunGame(const GameOptions& options) {
         }
         engine::Prefs::Install(opened.store.get());
         if (!outbox.outbox)
-            std::fprintf(stderr, "snubble: no analytics events are kept this run: %s\n", outbox.error.c_str());
+            std::fprintf(stderr, "snubble: no analytics events are kept this run: %s\n",
+                         outbox.error.c_str());
         engine::EventOutbox::Install(outbox.outbox.get());
         if (outbox.outbox && !Tav::TavAnalytics::IsOn()) outbox.outbox->Clear();  // the player said no
         return true;
