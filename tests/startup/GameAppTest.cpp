@@ -28,7 +28,7 @@ testsupport::ProgramRun RunSnubble(const std::string& args) {
     return testsupport::RunProgram(SNUBBLE_BINARY_PATH, args);
 }
 
-// Silent sound for the game in a window (the GL driver keeps blocks of its own, which leak checks would name).
+// Silent sound for the game in a window (the GL driver keeps blocks of its own that leak checks name).
 #if defined(__SANITIZE_ADDRESS__)
 const std::string WINDOW_ENVIRONMENT = "LSAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy ";
 #else
