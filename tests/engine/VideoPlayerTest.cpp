@@ -239,8 +239,9 @@ TEST_F(VideoPlayerTest, AFileThatIsNoVideoLeavesThePlayerUnpreparedWithOneLogLin
     }
 }
 
-// The game links none of the video libraries, so that a start does not wait for them to load: a program
-// on the engine alone loads them when it first reads a picture, and then reads it as the game does.
+// The game links none of the video, sound-mixing and web libraries, so that a start does not wait for them
+// to load: a program on the engine alone starts without them, loads the video libraries when it first
+// reads a picture, and then reads it as the game does.
 TEST_F(VideoPlayerTest, AProgramOnTheEngineAloneLoadsTheVideoLibrariesWhenItFirstReadsAPicture) {
     const std::string text = (s_folder->Path() / "list.mp4").string();
     std::ofstream(text) << "this is a shopping list, not a video\n";
@@ -256,7 +257,7 @@ TEST_F(VideoPlayerTest, AProgramOnTheEngineAloneLoadsTheVideoLibrariesWhenItFirs
         const testsupport::ProgramRun run =
             testsupport::RunProgram(VIDEO_READER_PATH, testsupport::ShellQuote(c.file), false);
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(run.output.rfind("before: no\n" + c.read, 0), 0u) << run.output;
+        EXPECT_EQ(run.output.rfind("at start: none\nbefore: no\n" + c.read, 0), 0u) << run.output;
         EXPECT_NE(run.output.find("\nafter: yes\n"), std::string::npos) << run.output;
     }
 }

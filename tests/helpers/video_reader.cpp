@@ -1,9 +1,11 @@
-// Reads the first picture of a video file with the engine alone, which links none of the video libraries:
-// the engine loads them when the picture is read. Says on stdout whether they were in the process before
+// Reads the first picture of a video file with the engine alone, which links none of the libraries it loads
+// when first needed (video, sound mixing, the web): the video libraries load when the picture is read. Says
+// on stdout which of them were in the process at the start, whether the video libraries were there before
 // and after the read, and what was read.
 //
 // Usage: video_reader <file>
-// Output: "before: no|yes", then "picture <width> x <height>" or "refused: <why>", then "after: no|yes".
+// Output: "at start: <names, or none>", "before: no|yes", then "picture <width> x <height>" or
+// "refused: <why>", then "after: no|yes".
 
 #include "engine/media/VideoPlayer.h"
 
@@ -13,14 +15,16 @@
 
 namespace {
 
-// Whether FFmpeg's container library is mapped into this process.
-bool VideoLibrariesLoaded() {
+// Whether a library of that file name is mapped into this process.
+bool Loaded(const std::string& library) {
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);) {
-        if (line.find("libavformat.so") != std::string::npos) return true;
+        if (line.find("/" + library) != std::string::npos) return true;
     }
     return false;
 }
+
+bool VideoLibrariesLoaded() { return Loaded("libavformat.so"); }
 
 }  // namespace
 
@@ -29,6 +33,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: video_reader <file>\n");
         return 2;
     }
+    std::string atStart;
+    for (const char* library : {"libavformat.so", "libSDL2_mixer", "libcurl.so"}) {
+        if (!Loaded(library)) continue;
+        if (!atStart.empty()) atStart += ' ';
+        atStart += library;
+    }
+    std::printf("at start: %s\n", atStart.empty() ? "none" : atStart.c_str());
     std::printf("before: %s\n", VideoLibrariesLoaded() ? "yes" : "no");
     std::string why;
     const engine::TexturePtr picture = engine::ReadFirstPicture(argv[1], why);
