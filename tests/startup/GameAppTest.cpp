@@ -295,6 +295,12 @@ TEST(SnubbleProgram, APlayedLevelIsHeardOnTheAudioDeviceAndSilentWithTheSoundSwi
     EXPECT_GT(LoudSamples(withSound.samples), 10000) << "squeezes, pops and the win are heard";
     EXPECT_EQ(FullScaleSamples(withSound.samples), 0) << "the mix is limited, never clipped";
     EXPECT_GT(PeakSample(withSound.samples), 20000) << "and still played at its level";
+    {
+        // The run ended its process right after the win page: the win was booked and outlived it.
+        auto store = engine::PreferenceStore::Open(on.Path() / "prefs.db").store;
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->GetInt("LAST_LEVEL", -1), 1);
+    }
 
     const HeardLevel silent = play(off.Path());
     ASSERT_TRUE(silent.played) << silent.output;
