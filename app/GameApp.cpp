@@ -47,6 +47,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -79,6 +80,55 @@ public:
     static bool Requested() { return g_stopSignal != 0; }
     static int ExitStatus() { return 128 + g_stopSignal; }  // the shell's status of a process ended by it
     static const char* Name() { return g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM"; }
+};
+
+// The preference store and then the event outbox, opened on a worker thread while the window opens: their
+// file work and the driver's work on the window do not wait for each other. Nothing of the game runs before
+// Wait has returned, and the files are opened exactly as they were in place before the window (the browser
+// build, which has no threads, and a machine that gives no thread still open them in place, at once).
+class SavedFilesOpening {
+public:
+    SavedFilesOpening(std::filesystem::path folder, engine::EventOutbox::Options outboxOptions)
+        : m_folder(std::move(folder)), m_outboxOptions(std::move(outboxOptions)) {
+#ifndef __EMSCRIPTEN__
+        try {
+            m_worker = std::thread([this] { Open(); });
+            return;
+        } catch (const std::system_error&) {
+        }
+#endif
+        Open();
+    }
+    ~SavedFilesOpening() { Wait(); }
+    SavedFilesOpening(const SavedFilesOpening&) = delete;
+    SavedFilesOpening& operator=(const SavedFilesOpening&) = delete;
+
+    bool InBackground() const { return m_worker.joinable(); }  // on the worker, and not yet waited for
+    void Wait() {
+        if (m_worker.joinable()) m_worker.join();
+    }
+
+    // Set once Wait has returned.
+    engine::PreferenceStore::OpenResult store;
+    engine::EventOutbox::OpenResult outbox;  // opened only after the store, and not after a stop
+
+private:
+    void Open() {
+        // A store that is busy or on a full or read-only disk stops the game as it is: playing on would lose
+        // the progress. A stop while another program holds it ends the wait.
+        engine::PreferenceStore::OpenOptions storeOptions;
+        storeOptions.giveUp = [] { return StopSignals::Requested(); };
+        store = engine::PreferenceStore::Open(m_folder / "prefs.db", storeOptions);
+        if (!store.store || StopSignals::Requested()) return;
+        // The events for the analytics, attribution and social services wait in an outbox of their own: a
+        // damaged one is moved aside and started afresh, and one that cannot open at all only costs the
+        // reports.
+        outbox = engine::EventOutbox::Open(m_folder / "events.db", m_outboxOptions);
+    }
+
+    std::filesystem::path m_folder;
+    engine::EventOutbox::Options m_outboxOptions;
+    std::thread m_worker;
 };
 
 std::filesystem::path ResourceRoot() {
@@ -120,6 +170,37 @@ bool StillBooting(int64_t frame) {
            !engine::SceneManager::GetSceneByName(LOADING_SCENE_NAME);
 }
 
+#ifndef __EMSCRIPTEN__  // the browser ends the page itself
+#ifndef SNUBBLE_QUICK_EXIT
+#define SNUBBLE_QUICK_EXIT 0
+#endif
+
+// Whether a run that is over ends its process once what must outlast it is closed (see EndProcessNow):
+// on in the game's builds; off in sanitizer builds and with SNUBBLE_FULL_TEARDOWN=1 in the environment,
+// where every object is taken down one by one, so that leak checks and memory tools see all of it.
+bool QuickExit() {
+    if (!SNUBBLE_QUICK_EXIT) return false;
+    const char* full = std::getenv("SNUBBLE_FULL_TEARDOWN");
+    return !full || !*full || std::string(full) == "0";
+}
+
+// The run is over and its last frame is on screen: the event outbox and then the preference store are
+// closed (every write was committed when it was made; closing folds the write-ahead log back into the
+// file and syncs it), what was printed goes out, and the process ends with the status, leaving the window,
+// the GL context, the sound device and every scene object to the system, which frees them at once. Taking
+// them down one by one took tens of milliseconds and changed nothing that outlives the process.
+[[noreturn]] void EndProcessNow(std::unique_ptr<engine::EventOutbox>& outbox,
+                                std::unique_ptr<engine::PreferenceStore>& store, int status) {
+    engine::EventOutbox::Install(nullptr);
+    outbox.reset();
+    engine::Prefs::Install(nullptr);
+    store.reset();
+    engine::Haptics::Shutdown();  // lets go of a rumbling controller
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+#endif
+
 // Tells the player once per run that the store refused a write; the store keeps trying with every write.
 class SaveWatch {
 public:
@@ -159,42 +240,48 @@ int RunGame(const GameOptions& options) {
     engine::WebClient web(webConfig);
     engine::WebClient::Install(&web);
     engine::WebClient::RemoveStaleDownloads(prepared.path);
-    // Deployment settings from the environment (the store link, the cross-promotion's addresses and caps).
+    // Deployment settings from the environment (the store link, the cross-promotion's addresses and caps,
+    // the analytics' collector and the social network's app).
     Tav::TavInfo::ApplyEnvironment();
     Tav::CrossPromotionInfo::ApplyEnvironment();
-
-    // The store is opened before anything else runs, so its file exists after any run. A store that is
-    // busy or on a full or read-only disk stops the game as it is: playing on would lose the progress.
-    engine::PreferenceStore::OpenOptions storeOptions;
-    storeOptions.giveUp = [] { return StopSignals::Requested(); };  // a stop while another program holds it
-    engine::PreferenceStore::OpenResult opened = engine::PreferenceStore::Open(prepared.path / "prefs.db", storeOptions);
-    if (StopSignals::Requested()) {
-        // A bot's run always ends with its one summary line, also when the stop came before it could start.
-        if (options.autoplay)
-            std::fprintf(stdout, "autoplay: stopped by %s after 0 levels won\n", StopSignals::Name());
-        return StopSignals::ExitStatus();
-    }
-    if (!opened.store) {
-        std::fprintf(stderr, "snubble: cannot open the saved progress in '%s': %s; nothing was changed\n",
-                     prepared.path.string().c_str(), opened.error.c_str());
-        return 1;
-    }
-    engine::Prefs::Install(opened.store.get());
-
-    // The events for the analytics, attribution and social services wait in an outbox of their own: a damaged
-    // one is moved aside and started afresh, and one that cannot open at all only costs the reports.
     Tav::AnalyticsSettings::ApplyEnvironment();
     Tav::SocialSettings::ApplyEnvironment();  // no app id (the default): the social network is never contacted
     const Tav::AnalyticsSettings& analytics = Tav::AnalyticsSettings::Get();
+
+    // The store is opened before the game runs, so its file exists after any run. It and the outbox open
+    // while the window does; a window opened meanwhile stays hidden until they have.
     engine::EventOutbox::Options outboxOptions;
     outboxOptions.maxEvents = analytics.EVENTS_MAX;
     outboxOptions.maxBytes = analytics.EVENTS_MAX_BYTES;
     outboxOptions.version = SNUBBLE_VERSION;
-    engine::EventOutbox::OpenResult outbox = engine::EventOutbox::Open(prepared.path / "events.db", outboxOptions);
-    if (!outbox.outbox)
-        std::fprintf(stderr, "snubble: no analytics events are kept this run: %s\n", outbox.error.c_str());
-    engine::EventOutbox::Install(outbox.outbox.get());
-    if (outbox.outbox && !Tav::TavAnalytics::IsOn()) outbox.outbox->Clear();  // the player said no
+    SavedFilesOpening saved(prepared.path, std::move(outboxOptions));
+    engine::PreferenceStore::OpenResult& opened = saved.store;
+    engine::EventOutbox::OpenResult& outbox = saved.outbox;
+    // Takes the opened files; false when the game must stop instead, with status set.
+    int status = 0;
+    const auto takeSavedFiles = [&]() -> bool {
+        saved.Wait();
+        if (StopSignals::Requested()) {
+            // A bot's run always ends with its one summary line, also when the stop came before it started.
+            if (options.autoplay)
+                std::fprintf(stdout, "autoplay: stopped by %s after 0 levels won\n", StopSignals::Name());
+            status = StopSignals::ExitStatus();
+            return false;
+        }
+        if (!opened.store) {
+            std::fprintf(stderr, "snubble: cannot open the saved progress in '%s': %s; nothing was changed\n",
+                         prepared.path.string().c_str(), opened.error.c_str());
+            status = 1;
+            return false;
+        }
+        engine::Prefs::Install(opened.store.get());
+        if (!outbox.outbox)
+            std::fprintf(stderr, "snubble: no analytics events are kept this run: %s\n",
+                         outbox.error.c_str());
+        engine::EventOutbox::Install(outbox.outbox.get());
+        if (outbox.outbox && !Tav::TavAnalytics::IsOn()) outbox.outbox->Clear();  // the player said no
+        return true;
+    };
     engine::Resources::SetRoot(ResourceRoot());
     if (const char* font = std::getenv("SNUBBLE_FONT"); font && *font) engine::TextRaster::SetFontPath(font);
 
@@ -210,7 +297,6 @@ int RunGame(const GameOptions& options) {
     Art::PaintAhead();
     Tav::SynthesiseAhead();
 
-    int status = 0;
     GameEvents events;  // what the scenes publish and the pages and services hear, for the whole run
     // Where the game's shares go: with a window, the desktop's share; headless, a recording one.
     std::unique_ptr<engine::ShareSheet> shareSheet;
@@ -219,19 +305,26 @@ int RunGame(const GameOptions& options) {
     {
         // The window (and its GL context) outlives the engine and the renderer that draw into it.
         std::unique_ptr<engine::Window> window;
+        std::string noWindow;  // why there is none
+        // Hidden while the store may still turn out unusable: a game that cannot start shows nothing.
+        const bool openHidden = saved.InBackground();
         if (!options.headless) {
             engine::WindowConfig windowConfig;
             windowConfig.title = "Snubble";
             windowConfig.clearColor = LOADING_SCREEN_COLOR;
-            engine::Window::OpenResult opened = engine::Window::Open(windowConfig);
-            if (opened.window) {
-                window = std::move(opened.window);
-                if (const engine::SpritePtr icon = Art::GetSprite(Art::GAME_ICON); icon && icon->GetTexture())
-                    window->SetIcon(*icon->GetTexture(), icon->GetRect());
-            } else {
-                std::fprintf(stdout, "snubble: no window: %s; running headless%s\n", opened.error.c_str(),
-                             options.frames ? "" : " (Ctrl-C to stop)");
-            }
+            windowConfig.hidden = openHidden;
+            engine::Window::OpenResult made = engine::Window::Open(windowConfig);
+            window = std::move(made.window);
+            noWindow = made.error;
+        }
+        if (!takeSavedFiles()) return status;
+        if (window) {
+            if (openHidden) window->Show();
+            if (const engine::SpritePtr icon = Art::GetSprite(Art::GAME_ICON); icon && icon->GetTexture())
+                window->SetIcon(*icon->GetTexture(), icon->GetRect());
+        } else if (!options.headless) {
+            std::fprintf(stdout, "snubble: no window: %s; running headless%s\n", noWindow.c_str(),
+                         options.frames ? "" : " (Ctrl-C to stop)");
         }
         if (window) {
             engine::DesktopShareSheet::Options share;
@@ -399,6 +492,9 @@ int RunGame(const GameOptions& options) {
         while (runFrame()) {
         }
         endRun();
+        if (QuickExit())
+            EndProcessNow(outbox.outbox, opened.store,
+                          StopSignals::Requested() ? StopSignals::ExitStatus() : status);
 #endif
     }
     engine::Audio::Shutdown();

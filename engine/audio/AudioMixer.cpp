@@ -6,9 +6,14 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -22,7 +27,74 @@ constexpr int DEVICE_CHANNELS = 2;
 // Sample frames; about 12 ms of latency. Closing the device waits two buffers' time, so the buffer is kept
 // short enough for a quick exit.
 constexpr int DEVICE_BUFFER = 512;
-constexpr int MIXER_CHANNELS = 32;   // voices heard at once; more start silent
+constexpr int MIXER_CHANNELS = 32;  // voices heard at once; more start silent
+
+// The SDL_mixer functions the backend calls.
+// clang-format off
+#define MIXER_FUNCTIONS(F) \
+    F(Mix_AllocateChannels) \
+    F(Mix_CloseAudio) \
+    F(Mix_FreeChunk) \
+    F(Mix_HaltChannel) \
+    F(Mix_LoadWAV_RW) \
+    F(Mix_OpenAudio) \
+    F(Mix_Pause) \
+    F(Mix_PlayChannel) \
+    F(Mix_QuerySpec) \
+    F(Mix_Resume) \
+    F(Mix_SetPostMix) \
+    F(Mix_Volume)
+// clang-format on
+
+// SDL_mixer, opened when the first device opens (in the loading screen's frames) rather than linked into the
+// program: with the decoders it pulls in (MIDI synthesis, MP3, Opus, FLAC, tracker music) it cost every start
+// milliseconds of library loading before the game's first line, for sounds the game makes itself. The
+// browser build links it into the page. The header gives the functions' types.
+struct MixerLibrary {
+#define MIXER_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
+    MIXER_FUNCTIONS(MIXER_FUNCTION_POINTER)
+#undef MIXER_FUNCTION_POINTER
+};
+
+MixerLibrary& Mixer() {
+    static MixerLibrary mixer;
+    return mixer;
+}
+
+// Loads SDL_mixer once (main thread); false with the reason in error when it cannot be had.
+bool LoadMixer(std::string& error) {
+    static bool loaded = false;
+    static std::string failure;
+    if (loaded) return true;
+    if (!failure.empty()) {
+        error = failure;
+        return false;
+    }
+    MixerLibrary found;
+#ifdef __EMSCRIPTEN__
+#define MIXER_FUNCTION_LINKED(name) found.name = &::name;
+    MIXER_FUNCTIONS(MIXER_FUNCTION_LINKED)
+#undef MIXER_FUNCTION_LINKED
+#else
+    // The file name of SDL_mixer 2 for SDL 2, whatever its minor version.
+    void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) failure = std::string("SDL_mixer cannot be loaded (") + dlerror() + ")";
+#define MIXER_FUNCTION_LOOKUP(name)                                                                          \
+    if (failure.empty()) {                                                                                   \
+        found.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                             \
+        if (!found.name) failure = "SDL_mixer lacks " #name;                                                 \
+    }
+    MIXER_FUNCTIONS(MIXER_FUNCTION_LOOKUP)
+#undef MIXER_FUNCTION_LOOKUP
+    if (!failure.empty()) {
+        error = failure;
+        return false;
+    }
+#endif
+    Mixer() = found;
+    loaded = true;
+    return true;
+}
 
 void PutU16(std::vector<unsigned char>& out, uint32_t value) {
     out.push_back(static_cast<unsigned char>(value & 0xff));
@@ -75,14 +147,14 @@ class MixerBackend final : public AudioBackend {
 public:
     MixerBackend(int frequency, int channels)
         : m_channelOwner(MIXER_CHANNELS, NO_VOICE), m_limiter(frequency, channels) {
-        Mix_SetPostMix(LimitMix, &m_limiter);
+        Mixer().Mix_SetPostMix(LimitMix, &m_limiter);
     }
 
     // Silent at once; the device itself is closed by BeginClosingMixerDevice.
     ~MixerBackend() override {
-        Mix_SetPostMix(nullptr, nullptr);
-        Mix_HaltChannel(-1);
-        for (auto& [id, cached] : m_chunks) Mix_FreeChunk(cached.chunk);
+        Mixer().Mix_SetPostMix(nullptr, nullptr);
+        Mixer().Mix_HaltChannel(-1);
+        for (auto& [id, cached] : m_chunks) Mixer().Mix_FreeChunk(cached.chunk);
     }
 
     VoiceId StartVoice(const std::shared_ptr<AudioClip>& clip, float volume, float, bool loop) override {
@@ -90,12 +162,12 @@ public:
         Voice voice;
         voice.volume = volume;
         if (Mix_Chunk* chunk = ChunkFor(clip)) {
-            const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+            const int channel = Mixer().Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
             if (channel >= 0 && channel < MIXER_CHANNELS) {
                 voice.channel = channel;
                 m_channelOwner[static_cast<size_t>(channel)] = id;
                 ApplyVolume(voice);
-                if (m_listenerPaused) Mix_Pause(channel);
+                if (m_listenerPaused) Mixer().Mix_Pause(channel);
             }
         }
         m_voices[id] = voice;
@@ -106,7 +178,7 @@ public:
         auto it = m_voices.find(id);
         if (it == m_voices.end()) return;
         if (Owns(id, it->second)) {
-            Mix_HaltChannel(it->second.channel);
+            Mixer().Mix_HaltChannel(it->second.channel);
             m_channelOwner[static_cast<size_t>(it->second.channel)] = NO_VOICE;
         }
         m_voices.erase(it);
@@ -118,9 +190,9 @@ public:
         it->second.paused = paused;
         if (!Owns(id, it->second) || m_listenerPaused) return;
         if (paused)
-            Mix_Pause(it->second.channel);
+            Mixer().Mix_Pause(it->second.channel);
         else
-            Mix_Resume(it->second.channel);
+            Mixer().Mix_Resume(it->second.channel);
     }
 
     void SetVoiceVolume(VoiceId id, float volume) override {
@@ -140,9 +212,9 @@ public:
             if (!Owns(id, voice)) continue;
             ApplyVolume(voice);
             if (paused)
-                Mix_Pause(voice.channel);
+                Mixer().Mix_Pause(voice.channel);
             else if (!voice.paused)
-                Mix_Resume(voice.channel);
+                Mixer().Mix_Resume(voice.channel);
         }
     }
 
@@ -166,7 +238,7 @@ private:
 
     void ApplyVolume(const Voice& voice) const {
         const float level = std::clamp(voice.volume * m_listenerVolume, 0.0f, 1.0f);
-        Mix_Volume(voice.channel, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
+        Mixer().Mix_Volume(voice.channel, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
     }
 
     Mix_Chunk* ChunkFor(const std::shared_ptr<AudioClip>& clip) {
@@ -176,7 +248,7 @@ private:
         ForgetExpiredChunks();
         const std::vector<unsigned char> wav = ToWav(*clip);
         SDL_RWops* ops = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-        Mix_Chunk* chunk = ops ? Mix_LoadWAV_RW(ops, 1) : nullptr;
+        Mix_Chunk* chunk = ops ? Mixer().Mix_LoadWAV_RW(ops, 1) : nullptr;
         m_chunks[clip->Id()] = CachedChunk{clip, chunk};  // a failed conversion stays silent, not retried
         return chunk;
     }
@@ -187,7 +259,8 @@ private:
                 ++it;
                 continue;
             }
-            if (it->second.chunk) Mix_FreeChunk(it->second.chunk);  // halts the channels still playing it
+            if (it->second.chunk)
+                Mixer().Mix_FreeChunk(it->second.chunk);  // halts the channels still playing it
             it = m_chunks.erase(it);
         }
     }
@@ -226,13 +299,13 @@ void BeginClosingMixerDevice() {
     closer.open = false;
     closer.subsystemUp = true;
 #ifdef __EMSCRIPTEN__
-    Mix_CloseAudio();  // the browser build has no threads: closed here, which is quick there
+    Mixer().Mix_CloseAudio();  // the browser build has no threads: closed here, which is quick there
 #else
     try {
         // Nothing else touches SDL's audio meanwhile: the backend is gone and the next open waits for this.
-        closer.thread = std::thread(Mix_CloseAudio);
+        closer.thread = std::thread(Mixer().Mix_CloseAudio);
     } catch (const std::system_error&) {
-        Mix_CloseAudio();  // no thread to be had: closed here, waiting for it
+        Mixer().Mix_CloseAudio();  // no thread to be had: closed here, waiting for it
     }
 #endif
 }
@@ -246,25 +319,26 @@ void FinishClosingMixerDevice() {
 
 std::unique_ptr<AudioBackend> OpenMixerBackend(std::string& error) {
     FinishClosingMixerDevice();
+    if (!LoadMixer(error)) return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("SDL audio: ") + SDL_GetError();
         return nullptr;
     }
-    if (Mix_OpenAudio(DEVICE_FREQUENCY, AUDIO_S16SYS, DEVICE_CHANNELS, DEVICE_BUFFER) != 0) {
+    if (Mixer().Mix_OpenAudio(DEVICE_FREQUENCY, AUDIO_S16SYS, DEVICE_CHANNELS, DEVICE_BUFFER) != 0) {
         error = std::string("SDL_mixer: ") + Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     int frequency = DEVICE_FREQUENCY, channels = DEVICE_CHANNELS;
     Uint16 format = AUDIO_S16SYS;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    Mixer().Mix_QuerySpec(&frequency, &format, &channels);
     if (format != AUDIO_S16SYS) {  // the limiter works on 16-bit samples, as asked for
         error = "SDL_mixer: the device does not take 16-bit samples";
-        Mix_CloseAudio();
+        Mixer().Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    Mix_AllocateChannels(MIXER_CHANNELS);
+    Mixer().Mix_AllocateChannels(MIXER_CHANNELS);
     Closer().open = true;
     return std::make_unique<MixerBackend>(frequency, channels);
 }

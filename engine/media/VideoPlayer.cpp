@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/macros.h>
 #include <libswscale/swscale.h>
 }
 
@@ -14,8 +15,10 @@ extern "C" {
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <dlfcn.h>
 #include <mutex>
 #include <regex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,16 +31,94 @@ constexpr int MAX_WIDTH = 3840;  // a bigger picture is refused rather than fill
 constexpr int MAX_HEIGHT = 2160;
 constexpr double DEFAULT_FRAME_SECONDS = 1.0 / 30.0;  // when the stream names no frame rate
 
-std::string AvError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
+// The FFmpeg functions a player calls, each from the library that holds it.
+// clang-format off
+#define VIDEO_FUNCTIONS(F) \
+    F(AVUTIL, av_dict_free) \
+    F(AVUTIL, av_dict_set) \
+    F(AVUTIL, av_frame_alloc) \
+    F(AVUTIL, av_frame_free) \
+    F(AVUTIL, av_log_set_level) \
+    F(AVUTIL, av_strerror) \
+    F(AVCODEC, av_packet_alloc) \
+    F(AVCODEC, av_packet_free) \
+    F(AVCODEC, av_packet_unref) \
+    F(AVCODEC, avcodec_alloc_context3) \
+    F(AVCODEC, avcodec_flush_buffers) \
+    F(AVCODEC, avcodec_free_context) \
+    F(AVCODEC, avcodec_open2) \
+    F(AVCODEC, avcodec_parameters_to_context) \
+    F(AVCODEC, avcodec_receive_frame) \
+    F(AVCODEC, avcodec_send_packet) \
+    F(AVFORMAT, av_find_best_stream) \
+    F(AVFORMAT, av_read_frame) \
+    F(AVFORMAT, av_seek_frame) \
+    F(AVFORMAT, avformat_alloc_context) \
+    F(AVFORMAT, avformat_close_input) \
+    F(AVFORMAT, avformat_find_stream_info) \
+    F(AVFORMAT, avformat_open_input) \
+    F(SWSCALE, sws_freeContext) \
+    F(SWSCALE, sws_getContext) \
+    F(SWSCALE, sws_scale)
+// clang-format on
+
+// FFmpeg's libraries, opened when the first video or picture is read instead of being linked into the
+// program: with what they pull in (every codec, network protocols, TLS, disc formats) they are most of the
+// program's libraries, and loading them before the game's first line cost every start tens of milliseconds
+// for videos that many sessions never show. The headers give the functions' types; the file names carry the
+// major versions the headers are of, so a table always matches the code compiled against it. Opened once
+// and kept for the rest of the run.
+struct VideoLibraries {
+#define VIDEO_FUNCTION_POINTER(library, name) decltype(&::name) name = nullptr;
+    VIDEO_FUNCTIONS(VIDEO_FUNCTION_POINTER)
+#undef VIDEO_FUNCTION_POINTER
+};
+
+enum VideoLibrary { AVUTIL, AVCODEC, AVFORMAT, SWSCALE, VIDEO_LIBRARY_COUNT };
+
+constexpr std::array<const char*, VIDEO_LIBRARY_COUNT> VIDEO_LIBRARY_FILES = {
+    "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+    "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+    "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+    "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR)};
+
+// The loaded libraries, or null with the reason in why when one of them cannot be had (the player then
+// fails to prepare, as with a file it cannot read). Any thread; the first call loads, the others wait.
+const VideoLibraries* LoadVideoLibraries(std::string& why) {
+    static std::once_flag once;
+    static VideoLibraries libraries;
+    static std::string failure;
+    std::call_once(once, [] {
+        std::array<void*, VIDEO_LIBRARY_COUNT> handles{};
+        for (size_t i = 0; i < handles.size() && failure.empty(); ++i) {
+            handles[i] = dlopen(VIDEO_LIBRARY_FILES[i], RTLD_NOW | RTLD_LOCAL);
+            if (!handles[i])
+                failure = std::string("the video libraries cannot be loaded (") + dlerror() + ")";
+        }
+        VideoLibraries found;
+#define VIDEO_FUNCTION_LOOKUP(library, name)                                                                 \
+    if (failure.empty()) {                                                                                   \
+        found.name = reinterpret_cast<decltype(&::name)>(dlsym(handles[library], #name));                    \
+        if (!found.name) failure = "the video libraries lack " #name;                                        \
+    }
+        VIDEO_FUNCTIONS(VIDEO_FUNCTION_LOOKUP)
+#undef VIDEO_FUNCTION_LOOKUP
+        if (!failure.empty()) return;  // the handles stay open: a later call gets the same answer anyway
+        // FFmpeg writes its own diagnostics to standard error; a player says what went wrong in one line.
+        found.av_log_set_level(AV_LOG_QUIET);
+        libraries = found;
+    });
+    if (!failure.empty()) {
+        why = failure;
+        return nullptr;
+    }
+    return &libraries;
 }
 
-// FFmpeg writes its own diagnostics to standard error; a player says what went wrong in one line of ours.
-void SilenceLibraryLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+std::string AvError(const VideoLibraries& av, int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av.av_strerror(code, text, sizeof text);
+    return text;
 }
 
 // Everything FFmpeg holds for one open video, freed together.
@@ -47,32 +128,38 @@ public:
     Media(const Media&) = delete;
     Media& operator=(const Media&) = delete;
     ~Media() {
-        sws_freeContext(m_scaler);
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
-        avcodec_free_context(&m_codec);
-        avformat_close_input(&m_format);
+        if (!m_av) return;  // the libraries never loaded: nothing was opened
+        m_av->sws_freeContext(m_scaler);
+        m_av->av_frame_free(&m_frame);
+        m_av->av_packet_free(&m_packet);
+        m_av->avcodec_free_context(&m_codec);
+        m_av->avformat_close_input(&m_format);
     }
 
     // Opens a local file and its picture stream; false with the reason otherwise. quit cuts a slow open.
+    // The video libraries are loaded first when they are not yet.
     bool Open(const std::string& path, const std::atomic<bool>& quit, std::string& why) {
-        m_format = avformat_alloc_context();
+        m_av = LoadVideoLibraries(why);
+        if (!m_av) return false;
+        const VideoLibraries& av = *m_av;
+        m_format = av.avformat_alloc_context();
         if (!m_format) return Refuse(why, "out of memory");
         m_format->interrupt_callback.callback = [](void* flag) {
             return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
         };
         m_format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&quit);
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);  // a container may not reach out of the file
+        // A container may not reach out of the file.
+        av.av_dict_set(&options, "protocol_whitelist", "file", 0);
         // The "file:" prefix keeps a colon in the path from being read as a protocol name.
         const std::string address = "file:" + path;
-        int result = avformat_open_input(&m_format, address.c_str(), nullptr, &options);
-        av_dict_free(&options);
-        if (result < 0) return Refuse(why, "cannot open it (" + AvError(result) + ")");
-        result = avformat_find_stream_info(m_format, nullptr);
-        if (result < 0) return Refuse(why, "cannot read its streams (" + AvError(result) + ")");
+        int result = av.avformat_open_input(&m_format, address.c_str(), nullptr, &options);
+        av.av_dict_free(&options);
+        if (result < 0) return Refuse(why, "cannot open it (" + AvError(av, result) + ")");
+        result = av.avformat_find_stream_info(m_format, nullptr);
+        if (result < 0) return Refuse(why, "cannot read its streams (" + AvError(av, result) + ")");
         const AVCodec* decoder = nullptr;
-        m_streamIndex = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        m_streamIndex = av.av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
         if (m_streamIndex < 0 || !decoder)
             return Refuse(why, "it holds no picture stream that can be decoded");
         for (unsigned i = 0; i < m_format->nb_streams; ++i) {
@@ -80,13 +167,13 @@ public:
                 m_format->streams[i]->discard = AVDISCARD_ALL;  // no sound
         }
         const AVStream* stream = m_format->streams[m_streamIndex];
-        m_codec = avcodec_alloc_context3(decoder);
+        m_codec = av.avcodec_alloc_context3(decoder);
         if (!m_codec) return Refuse(why, "out of memory");
-        result = avcodec_parameters_to_context(m_codec, stream->codecpar);
-        if (result < 0) return Refuse(why, "its picture stream is unusable (" + AvError(result) + ")");
+        result = av.avcodec_parameters_to_context(m_codec, stream->codecpar);
+        if (result < 0) return Refuse(why, "its picture stream is unusable (" + AvError(av, result) + ")");
         m_codec->thread_count = 1;  // decoding stays on the player's one worker thread
-        result = avcodec_open2(m_codec, decoder, nullptr);
-        if (result < 0) return Refuse(why, "its decoder does not start (" + AvError(result) + ")");
+        result = av.avcodec_open2(m_codec, decoder, nullptr);
+        if (result < 0) return Refuse(why, "its decoder does not start (" + AvError(av, result) + ")");
         width = m_codec->width;
         height = m_codec->height;
         if (width <= 0 || height <= 0) return Refuse(why, "its picture has no size");
@@ -99,8 +186,8 @@ public:
             stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
         frameSeconds = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : DEFAULT_FRAME_SECONDS;
         m_startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-        m_packet = av_packet_alloc();
-        m_frame = av_frame_alloc();
+        m_packet = av.av_packet_alloc();
+        m_frame = av.av_frame_alloc();
         if (!m_packet || !m_frame) return Refuse(why, "out of memory");
         return true;
     }
@@ -109,29 +196,29 @@ public:
     // Packets the decoder refuses are skipped: one damaged frame does not end the video.
     AVFrame* NextFrame(std::string& why) {
         for (;;) {
-            const int received = avcodec_receive_frame(m_codec, m_frame);
+            const int received = m_av->avcodec_receive_frame(m_codec, m_frame);
             if (received == 0) return m_frame;
             if (received == AVERROR_EOF) return nullptr;
             if (received != AVERROR(EAGAIN)) {
-                why = "its pictures cannot be decoded (" + AvError(received) + ")";
+                why = "its pictures cannot be decoded (" + AvError(*m_av, received) + ")";
                 return nullptr;
             }
             if (m_draining) return nullptr;
-            const int read = av_read_frame(m_format, m_packet);
+            const int read = m_av->av_read_frame(m_format, m_packet);
             if (read < 0) {
-                avcodec_send_packet(m_codec, nullptr);  // the decoder gives up the frames it still holds
+                m_av->avcodec_send_packet(m_codec, nullptr);  // the decoder gives up the frames it holds
                 m_draining = true;
                 continue;
             }
-            if (m_packet->stream_index == m_streamIndex) avcodec_send_packet(m_codec, m_packet);
-            av_packet_unref(m_packet);
+            if (m_packet->stream_index == m_streamIndex) m_av->avcodec_send_packet(m_codec, m_packet);
+            m_av->av_packet_unref(m_packet);
         }
     }
 
     // Back to the first frame; false when the file cannot seek.
     bool Restart() {
-        if (av_seek_frame(m_format, m_streamIndex, m_startPts, AVSEEK_FLAG_BACKWARD) < 0) return false;
-        avcodec_flush_buffers(m_codec);
+        if (m_av->av_seek_frame(m_format, m_streamIndex, m_startPts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+        m_av->avcodec_flush_buffers(m_codec);
         m_draining = false;
         return true;
     }
@@ -140,10 +227,10 @@ public:
     bool Convert(const AVFrame& frame, std::vector<Color32>& pixels) {
         if (!m_scaler || frame.width != m_sourceWidth || frame.height != m_sourceHeight ||
             frame.format != m_sourceFormat) {
-            sws_freeContext(m_scaler);
+            m_av->sws_freeContext(m_scaler);
             m_scaler =
-                sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
-                               height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                m_av->sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                     width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
             m_sourceWidth = frame.width;
             m_sourceHeight = frame.height;
             m_sourceFormat = frame.format;
@@ -154,7 +241,8 @@ public:
             reinterpret_cast<uint8_t*>(pixels.data()) + static_cast<size_t>(height - 1) * stride;
         uint8_t* planes[4] = {lastRow, nullptr, nullptr, nullptr};
         const int strides[4] = {-stride, 0, 0, 0};  // written upwards: the top row of the picture goes last
-        return sws_scale(m_scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) == height;
+        return m_av->sws_scale(m_scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) ==
+               height;
     }
 
     int width = 0, height = 0;
@@ -167,6 +255,7 @@ private:
         return false;
     }
 
+    const VideoLibraries* m_av = nullptr;  // set by Open
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_codec = nullptr;
     AVPacket* m_packet = nullptr;
@@ -326,7 +415,6 @@ void VideoPlayer::Prepare() {
         m_playWhenPrepared = false;
         return;
     }
-    SilenceLibraryLog();
     auto decoder = std::make_shared<Decoder>();
     decoder->path = m_path;
     decoder->looping = m_looping;
@@ -460,8 +548,29 @@ void VideoPlayer::Advance() {
     d.wake.notify_all();
 }
 
+void LoadVideoLibrariesAhead() {
+    // The loader's thread, joined when the run ends (a run that ends first waits for the load to finish).
+    struct Loader {
+        std::thread thread;
+        ~Loader() {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    static Loader loader;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            loader.thread = std::thread([] {
+                std::string why;
+                LoadVideoLibraries(why);  // a failure is told by the player or picture that needs them
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the first video or picture loads them itself.
+        }
+    });
+}
+
 TexturePtr ReadFirstPicture(const std::string& path, std::string& why) {
-    SilenceLibraryLog();
     why.clear();
     const std::atomic<bool> never{false};
     Media media;

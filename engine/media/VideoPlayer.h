@@ -35,6 +35,12 @@ using VideoClipPtr = std::shared_ptr<VideoClip>;
 // a player could not show it. Used to check a downloaded file before it is offered.
 TexturePtr ReadFirstPicture(const std::string& path, std::string& why);
 
+// Starts loading the video libraries on a worker thread, for a part of the game that will soon read a
+// video or picture on the main thread (ReadFirstPicture): the libraries are loaded when they are first
+// needed, and that first load would otherwise stall its frame. Players load them on their own worker
+// anyway. Once per run; nothing happens in the browser build, which has no video.
+void LoadVideoLibrariesAhead();
+
 enum class VideoSource { VideoClip, Url };  // where Prepare takes the video from
 
 class VideoPlayer : public Component {

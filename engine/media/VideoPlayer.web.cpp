@@ -56,6 +56,8 @@ void VideoPlayer::Advance() {}
 void VideoPlayer::Release() {}
 void VideoPlayer::Rewind() {}
 
+void LoadVideoLibrariesAhead() {}
+
 TexturePtr ReadFirstPicture(const std::string& path, std::string& why) {
     why = std::string(NO_BACKEND) + ": '" + path + "' cannot be read";
     return nullptr;

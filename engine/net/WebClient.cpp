@@ -13,10 +13,112 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+
+// libcurl, opened when the first request starts instead of being linked into the program: with the TLS,
+// directory, Kerberos and compression libraries it pulls in it cost every start about ten milliseconds of
+// library loading before the game's first line, and a game without a configured service never makes a
+// request. The header gives the functions' types; each curl_ name used below calls the loaded function.
+namespace {
+
+// clang-format off
+#define CURL_FUNCTIONS(F) \
+    F(curl_easy_cleanup) \
+    F(curl_easy_getinfo) \
+    F(curl_easy_init) \
+    F(curl_easy_setopt) \
+    F(curl_easy_strerror) \
+    F(curl_global_init) \
+    F(curl_mime_addpart) \
+    F(curl_mime_data) \
+    F(curl_mime_filedata) \
+    F(curl_mime_filename) \
+    F(curl_mime_free) \
+    F(curl_mime_init) \
+    F(curl_mime_name) \
+    F(curl_mime_type) \
+    F(curl_multi_add_handle) \
+    F(curl_multi_cleanup) \
+    F(curl_multi_info_read) \
+    F(curl_multi_init) \
+    F(curl_multi_perform) \
+    F(curl_multi_poll) \
+    F(curl_multi_remove_handle) \
+    F(curl_multi_wakeup) \
+    F(curl_slist_append) \
+    F(curl_slist_free_all)
+// clang-format on
+
+struct CurlLibrary {
+#define CURL_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
+    CURL_FUNCTIONS(CURL_FUNCTION_POINTER)
+#undef CURL_FUNCTION_POINTER
+};
+
+CurlLibrary& LoadedCurl() {
+    static CurlLibrary curl;
+    return curl;
+}
+
+// Loads libcurl and starts it, once (any thread; the others wait); false with the reason in why.
+bool LoadCurl(std::string& why) {
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        // The file name of libcurl's ABI 4, which releases 7 and 8 both keep.
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) failure = std::string("the web library cannot be loaded (") + dlerror() + ")";
+        CurlLibrary found;
+#define CURL_FUNCTION_LOOKUP(name)                                                                           \
+    if (failure.empty()) {                                                                                   \
+        found.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                             \
+        if (!found.name) failure = "the web library lacks " #name;                                           \
+    }
+        CURL_FUNCTIONS(CURL_FUNCTION_LOOKUP)
+#undef CURL_FUNCTION_LOOKUP
+        if (!failure.empty()) return;
+        if (found.curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            failure = "the web library does not start";
+            return;
+        }
+        LoadedCurl() = found;
+    });
+    why = failure;
+    return failure.empty();
+}
+
+}  // namespace
+
+#undef curl_easy_setopt
+#undef curl_easy_getinfo
+#define curl_easy_cleanup LoadedCurl().curl_easy_cleanup
+#define curl_easy_getinfo LoadedCurl().curl_easy_getinfo
+#define curl_easy_init LoadedCurl().curl_easy_init
+#define curl_easy_setopt LoadedCurl().curl_easy_setopt
+#define curl_easy_strerror LoadedCurl().curl_easy_strerror
+#define curl_global_init LoadedCurl().curl_global_init
+#define curl_mime_addpart LoadedCurl().curl_mime_addpart
+#define curl_mime_data LoadedCurl().curl_mime_data
+#define curl_mime_filedata LoadedCurl().curl_mime_filedata
+#define curl_mime_filename LoadedCurl().curl_mime_filename
+#define curl_mime_free LoadedCurl().curl_mime_free
+#define curl_mime_init LoadedCurl().curl_mime_init
+#define curl_mime_name LoadedCurl().curl_mime_name
+#define curl_mime_type LoadedCurl().curl_mime_type
+#define curl_multi_add_handle LoadedCurl().curl_multi_add_handle
+#define curl_multi_cleanup LoadedCurl().curl_multi_cleanup
+#define curl_multi_info_read LoadedCurl().curl_multi_info_read
+#define curl_multi_init LoadedCurl().curl_multi_init
+#define curl_multi_perform LoadedCurl().curl_multi_perform
+#define curl_multi_poll LoadedCurl().curl_multi_poll
+#define curl_multi_remove_handle LoadedCurl().curl_multi_remove_handle
+#define curl_multi_wakeup LoadedCurl().curl_multi_wakeup
+#define curl_slist_append LoadedCurl().curl_slist_append
+#define curl_slist_free_all LoadedCurl().curl_slist_free_all
 
 namespace engine {
 
@@ -54,11 +156,6 @@ std::string Trim(std::string_view text) {
 bool ProcessIsAlive(long pid) {
     if (pid <= 0) return false;
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
-void EnsureCurlStarted() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
@@ -548,7 +645,10 @@ WebClient::RequestPtr WebClient::Start(RequestPtr request, std::shared_ptr<Trans
         return request;
     }
     if (!m_worker) {
-        EnsureCurlStarted();
+        if (std::string why; !LoadCurl(why)) {
+            request->Finish(0, why);
+            return request;
+        }
         m_worker = std::make_shared<Worker>();
         m_worker->thread = std::thread([worker = m_worker.get()] { worker->Run(); });
     }

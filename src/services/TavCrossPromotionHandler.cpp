@@ -378,6 +378,9 @@ engine::Sequence TavCrossPromotionHandler::StartDownload() {
     const CrossPromotionInfo& info = CrossPromotionInfo::Get();
     if (!info.IsOn() || !m_textDownloader) co_return;
     m_downloading = true;
+    // Every file it fetches is checked by decoding its first picture in a frame: the video libraries
+    // load meanwhile, so the first check does not stall a frame for them.
+    engine::LoadVideoLibrariesAhead();
     if (const std::filesystem::path folder = CrossPromotionFolder(); !folder.empty())
         engine::WebClient::RemoveStaleDownloads(folder);
     co_await m_textDownloader->DownLoad(info.CROSSPROMOTION_URL);

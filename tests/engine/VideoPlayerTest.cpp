@@ -239,6 +239,29 @@ TEST_F(VideoPlayerTest, AFileThatIsNoVideoLeavesThePlayerUnpreparedWithOneLogLin
     }
 }
 
+// The game links none of the video, sound-mixing and web libraries, so that a start does not wait for them
+// to load: a program on the engine alone starts without them, loads the video libraries when it first
+// reads a picture, and then reads it as the game does.
+TEST_F(VideoPlayerTest, AProgramOnTheEngineAloneLoadsTheVideoLibrariesWhenItFirstReadsAPicture) {
+    const std::string text = (s_folder->Path() / "list.mp4").string();
+    std::ofstream(text) << "this is a shopping list, not a video\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string read;  // the line between "before" and "after"
+    };
+    const Case cases[] = {{"a clip", s_clip, "picture 64 x 48"},
+                          {"a text file", text, "refused: cannot open it"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::ProgramRun run =
+            testsupport::RunProgram(VIDEO_READER_PATH, testsupport::ShellQuote(c.file), false);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.rfind("at start: none\nbefore: no\n" + c.read, 0), 0u) << run.output;
+        EXPECT_NE(run.output.find("\nafter: yes\n"), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(VideoPlayerTest, APlayerDestroyedWhilePreparingOrPlayingStopsItsWorker) {
     for (bool playFirst : {false, true}) {
         SCOPED_TRACE(playFirst ? "while playing" : "while preparing");

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,12 +67,15 @@ TEST_F(BootTest, TheFirstSceneStaysTwoFramesAndTheLoadingScreenAtLeastHalfASecon
     std::vector<std::string> phases;
     int firstFrames = 0, loadingFrames = 0;
     for (int frame = 0; frame < 200 && ActiveScene() != LevelLoader::INGAME_SCENE; ++frame) {
+        // A frame that starts with the loading scene up draws the loading screen, also the one at whose end
+        // the level scene takes over.
+        const bool drawsLoadingScreen = engine::FindObjectOfType<LoadingGame>() != nullptr;
         Frames(1);
         std::string now = ActiveScene();
         if (engine::FindObjectOfType<LoadingGame>()) now = LOADING_SCENE_NAME;
         if (phases.empty() || phases.back() != now) phases.push_back(now);
         if (engine::FindObjectOfType<TavFirstLoader>() && now == FIRST_SCENE) ++firstFrames;
-        if (now == LOADING_SCENE_NAME) ++loadingFrames;
+        if (drawsLoadingScreen) ++loadingFrames;
     }
     EXPECT_EQ(phases, (std::vector<std::string>{FIRST_SCENE, LOADING_SCENE_NAME, LevelLoader::INGAME_SCENE}));
     // Two frames on screen, then the background load needs its frames to pass 0.815.
@@ -79,6 +83,8 @@ TEST_F(BootTest, TheFirstSceneStaysTwoFramesAndTheLoadingScreenAtLeastHalfASecon
     EXPECT_GE(loadingFrames * testsupport::FRAME, LoadingGame::MIN_SHOW_TIME);
     EXPECT_LE(loadingFrames * testsupport::FRAME,
               LoadingGame::MIN_SHOW_TIME + 0.1f);  // no longer than needed
+    const int holdFrames = static_cast<int>(std::ceil(LoadingGame::MIN_SHOW_TIME / testsupport::FRAME - 1e-3f));
+    EXPECT_LE(loadingFrames, holdFrames) << "the level takes over at the end of the frame the hold ends in";
     EXPECT_TRUE(LoadingGame::IsGameLoaded);
     EXPECT_EQ(engine::Log::MinLevel(), engine::LogLevel::Warning);  // quiet, but errors still show
 }

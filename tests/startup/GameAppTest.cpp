@@ -2,6 +2,7 @@
 #include "startup/CommandLine.h"
 #include "support/RunProgram.h"
 
+#include <engine/storage/EventOutbox.h>
 #include <engine/storage/PreferenceStore.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,19 @@ using testsupport::TempDir;
 
 testsupport::ProgramRun RunSnubble(const std::string& args) {
     return testsupport::RunProgram(SNUBBLE_BINARY_PATH, args);
+}
+
+// Silent sound for the game in a window (the GL driver keeps blocks of its own that leak checks name).
+#if defined(__SANITIZE_ADDRESS__)
+const std::string WINDOW_ENVIRONMENT = "LSAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy ";
+#else
+const std::string WINDOW_ENVIRONMENT = "SDL_AUDIODRIVER=dummy ";
+#endif
+
+// The game with that environment, in an offscreen window where there is no display.
+testsupport::ProgramRun RunSnubble(const std::string& environment, const std::string& args) {
+    const std::string video = std::getenv("DISPLAY") ? "" : "SDL_VIDEODRIVER=offscreen ";
+    return testsupport::RunProgram(environment + video + SNUBBLE_BINARY_PATH, args);
 }
 
 // What the bot's first level sent to the audio device: SDL's disk device writes the mixed 16-bit samples to
@@ -176,32 +190,81 @@ TEST(SnubbleProgram, TheEnvironmentOverridesTheDeploymentSettings) {
 }
 
 // Another program holding the store is not damage: the game waits for it, then stops with one line naming
-// the folder and the cause, and leaves the progress exactly where it was.
+// the folder and the cause, and leaves the progress exactly where it was. In a window too, where the store
+// opens on a worker while the window opens: the outbox is then not opened either, and no line about the
+// window is added.
 TEST(SnubbleProgram, AStoreHeldByAnotherProgramStopsTheGameAndIsNeverMovedAside) {
-    TempDir dir;
-    {
+    for (const std::string headless : {"--headless ", ""}) {
+        SCOPED_TRACE(headless.empty() ? "in a window" : "headless");
+        TempDir dir;
+        {
+            auto store = engine::PreferenceStore::Open(dir.Path() / "prefs.db").store;
+            ASSERT_TRUE(store);
+            store->SetInt("LAST_LEVEL", 29);
+        }
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.Path() / "prefs.db").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM prefs;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const testsupport::ProgramRun run =
+            RunSnubble(WINDOW_ENVIRONMENT, headless + "--frames 5 --data-dir " + dir.Path().string());
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_NE(run.output.find(dir.Path().string()), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("held by another program"), std::string::npos) << run.output;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
+        EXPECT_FALSE(fs::exists(dir.Path() / "events.db")) << "the outbox opens only after the store";
         auto store = engine::PreferenceStore::Open(dir.Path() / "prefs.db").store;
         ASSERT_TRUE(store);
-        store->SetInt("LAST_LEVEL", 29);
+        EXPECT_EQ(store->GetInt("LAST_LEVEL"), 29);
     }
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((dir.Path() / "prefs.db").c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM prefs;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    const testsupport::ProgramRun run = RunSnubble("--headless --frames 5 --data-dir " + dir.Path().string());
-    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+}
 
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-    EXPECT_NE(run.output.find(dir.Path().string()), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("held by another program"), std::string::npos) << run.output;
-    for (const auto& entry : fs::directory_iterator(dir.Path()))
-        EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
-    auto store = engine::PreferenceStore::Open(dir.Path() / "prefs.db").store;
-    ASSERT_TRUE(store);
-    EXPECT_EQ(store->GetInt("LAST_LEVEL"), 29);
+// With a window, the store and the outbox open on a worker while the window opens; the game takes them as it
+// did when they opened before it: the player's analytics switch, read from the store, empties the outbox
+// left from earlier runs and keeps the run's own events out of it, or leaves the old events and adds the run's.
+TEST(SnubbleProgram, InAWindowTheGameReadsTheStoreAndTheOutboxAsTheyWereLeft) {
+    struct Case {
+        const char* what;
+        int analyticsSwitch;
+        bool oldEventKept;
+        bool runLogs;
+    };
+    const Case cases[] = {{"analytics on", 1, true, true}, {"analytics off", 0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        {
+            auto store = engine::PreferenceStore::Open(dir.Path() / "prefs.db").store;
+            ASSERT_TRUE(store);
+            store->SetInt("ANALYTICS_ON", c.analyticsSwitch);
+            engine::EventOutbox::Options options;
+            auto outbox = engine::EventOutbox::Open(dir.Path() / "events.db", options).outbox;
+            ASSERT_TRUE(outbox);
+            ASSERT_TRUE(outbox->Log("analytics", "left-by-an-earlier-run"));
+        }
+        const testsupport::ProgramRun run =
+            RunSnubble(WINDOW_ENVIRONMENT, "--frames 60 --seed 1 --data-dir " + dir.Path().string());
+        if (run.output.find("no window") != std::string::npos) GTEST_SKIP() << "no GL context can be made here";
+        ASSERT_EQ(run.status, 0) << run.output;
+        engine::EventOutbox::Options options;
+        auto outbox = engine::EventOutbox::Open(dir.Path() / "events.db", options).outbox;
+        ASSERT_TRUE(outbox);
+        bool oldEvent = false, runEvent = false;
+        for (const engine::OutboxEvent& event : outbox->Oldest(100)) {
+            if (event.name == "left-by-an-earlier-run")
+                oldEvent = true;
+            else
+                runEvent = true;
+        }
+        EXPECT_EQ(oldEvent, c.oldEventKept);
+        EXPECT_EQ(runEvent, c.runLogs);
+    }
 }
 
 // The game's sounds reach a real audio device: a level played in a window is heard on SDL's disk device,
@@ -232,6 +295,12 @@ TEST(SnubbleProgram, APlayedLevelIsHeardOnTheAudioDeviceAndSilentWithTheSoundSwi
     EXPECT_GT(LoudSamples(withSound.samples), 10000) << "squeezes, pops and the win are heard";
     EXPECT_EQ(FullScaleSamples(withSound.samples), 0) << "the mix is limited, never clipped";
     EXPECT_GT(PeakSample(withSound.samples), 20000) << "and still played at its level";
+    {
+        // The run ended its process right after the win page: the win was booked and outlived it.
+        auto store = engine::PreferenceStore::Open(on.Path() / "prefs.db").store;
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->GetInt("LAST_LEVEL", -1), 1);
+    }
 
     const HeardLevel silent = play(off.Path());
     ASSERT_TRUE(silent.played) << silent.output;

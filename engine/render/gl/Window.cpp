@@ -14,6 +14,7 @@ struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool videoStarted = false;
+    Color clearColor = Color::Black();  // the opening colour
 
     ~Impl() {
         if (context) SDL_GL_DeleteContext(context);
@@ -73,6 +74,7 @@ Window::OpenResult Window::Open(const WindowConfig& config) {
     SDL_GL_MakeCurrent(impl.window, impl.context);
     SDL_GL_SetSwapInterval(0);  // the game paces itself; a blocking swap would fight it
     // Both buffers start in the opening colour, so nothing else shows before the first frame is drawn.
+    impl.clearColor = config.clearColor;
     glClearColor(config.clearColor.r, config.clearColor.g, config.clearColor.b, 1);
     for (int buffer = 0; buffer < 2; ++buffer) {
         glClear(GL_COLOR_BUFFER_BIT);
@@ -181,6 +183,16 @@ void Window::SetIcon(const Texture& texture, Rect rect) {
 }
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(m_impl->window); }
+
+void Window::Show() {
+    SDL_ShowWindow(m_impl->window);
+    // What a window kept while hidden shows is up to the system: both buffers get the opening colour again.
+    const Color& colour = m_impl->clearColor;
+    glClearColor(colour.r, colour.g, colour.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(m_impl->window);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
 
 bool Window::TakeScreenshotRequest() {
     const bool requested = m_screenshotRequested;

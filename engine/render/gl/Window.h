@@ -47,6 +47,8 @@ public:
     Window& operator=(const Window&) = delete;
     ~Window();
 
+    // Puts a window opened hidden on screen, showing its opening colour until the first frame is drawn.
+    void Show();
     void PollEvents();   // reads the pending events: pointer, back key, resize, close, screenshot key
     void SwapBuffers();  // shows the frame just drawn
     // The picture the desktop shows for the window: rect (pixels, origin bottom left) of the texture.
