@@ -18,7 +18,7 @@ namespace engine {
 namespace {
 
 constexpr const char* TAG = "TextRaster";
-constexpr int ATLAS_START_HEIGHT = 256;
+constexpr int ATLAS_START_HEIGHT = 64;  // a shelf of the largest common sizes; most atlases never grow
 constexpr int GLYPH_PADDING = 1;  // empty pixels around each glyph, so bilinear sampling stays inside
 constexpr uint32_t REPLACEMENT = 0xFFFD;
 
