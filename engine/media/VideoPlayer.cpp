@@ -1,6 +1,7 @@
 #include "engine/media/VideoPlayer.h"
 
 #include <engine/core/Log.h>
+#include <engine/core/SharedLibrary.h>
 #include <engine/core/Time.h>
 
 extern "C" {
@@ -28,51 +29,100 @@ constexpr int MAX_WIDTH = 3840;  // a bigger picture is refused rather than fill
 constexpr int MAX_HEIGHT = 2160;
 constexpr double DEFAULT_FRAME_SECONDS = 1.0 / 30.0;  // when the stream names no frame rate
 
-std::string AvError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
+// The FFmpeg functions a player calls, each with the library that has it.
+#define FFMPEG_FUNCTIONS(X)                                                                                 \
+    X(avutil, av_strerror)                                                                                 \
+    X(avutil, av_log_set_level)                                                                            \
+    X(avutil, av_dict_set)                                                                                 \
+    X(avutil, av_dict_free)                                                                                \
+    X(avutil, av_frame_alloc)                                                                              \
+    X(avutil, av_frame_free)                                                                               \
+    X(avcodec, av_packet_alloc)                                                                            \
+    X(avcodec, av_packet_free)                                                                             \
+    X(avcodec, av_packet_unref)                                                                            \
+    X(avcodec, avcodec_alloc_context3)                                                                     \
+    X(avcodec, avcodec_free_context)                                                                       \
+    X(avcodec, avcodec_parameters_to_context)                                                              \
+    X(avcodec, avcodec_open2)                                                                              \
+    X(avcodec, avcodec_send_packet)                                                                        \
+    X(avcodec, avcodec_receive_frame)                                                                      \
+    X(avcodec, avcodec_flush_buffers)                                                                      \
+    X(avformat, avformat_alloc_context)                                                                    \
+    X(avformat, avformat_open_input)                                                                       \
+    X(avformat, avformat_find_stream_info)                                                                 \
+    X(avformat, avformat_close_input)                                                                      \
+    X(avformat, av_find_best_stream)                                                                       \
+    X(avformat, av_read_frame)                                                                             \
+    X(avformat, av_seek_frame)                                                                             \
+    X(swscale, sws_getContext)                                                                             \
+    X(swscale, sws_scale)                                                                                  \
+    X(swscale, sws_freeContext)
 
-// FFmpeg writes its own diagnostics to standard error; a player says what went wrong in one line of ours.
-void SilenceLibraryLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
+// FFmpeg's libraries, loaded by the first video a player opens: a game that shows none never maps them.
+struct Ffmpeg {
+#define FFMPEG_ENTRY(library, name) decltype(&::name) name = nullptr;
+    FFMPEG_FUNCTIONS(FFMPEG_ENTRY)
+#undef FFMPEG_ENTRY
+
+    // The loaded functions; null with the reason in why when a library or a function is missing. Loads
+    // once, on the calling thread, and silences FFmpeg's own diagnostics: a player says what went wrong
+    // in one line of ours.
+    static const Ffmpeg* Load(std::string& why) {
+        static std::once_flag once;
+        static Ffmpeg ffmpeg;
+        static std::string failure;  // empty once everything is loaded
+        std::call_once(once, [] {
+            SharedLibrary avutil, swscale, avcodec, avformat;
+            const bool opened =
+                avutil.Load("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), failure) &&
+                swscale.Load("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), failure) &&
+                avcodec.Load("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), failure) &&
+                avformat.Load("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), failure);
+            bool found = opened;
+#define FFMPEG_FIND(library, name) found = found && library.Find(#name, ffmpeg.name, failure);
+            FFMPEG_FUNCTIONS(FFMPEG_FIND)
+#undef FFMPEG_FIND
+            if (found) ffmpeg.av_log_set_level(AV_LOG_QUIET);
+            else failure = "the video library is unusable: " + failure;
+        });
+        why = failure;
+        return failure.empty() ? &ffmpeg : nullptr;
+    }
+};
 
 // Everything FFmpeg holds for one open video, freed together.
 class Media {
 public:
-    Media() = default;
+    explicit Media(const Ffmpeg& ff) : m_ff(ff) {}
     Media(const Media&) = delete;
     Media& operator=(const Media&) = delete;
     ~Media() {
-        sws_freeContext(m_scaler);
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
-        avcodec_free_context(&m_codec);
-        avformat_close_input(&m_format);
+        m_ff.sws_freeContext(m_scaler);
+        m_ff.av_frame_free(&m_frame);
+        m_ff.av_packet_free(&m_packet);
+        m_ff.avcodec_free_context(&m_codec);
+        m_ff.avformat_close_input(&m_format);
     }
 
     // Opens a local file and its picture stream; false with the reason otherwise. quit cuts a slow open.
     bool Open(const std::string& path, const std::atomic<bool>& quit, std::string& why) {
-        m_format = avformat_alloc_context();
+        m_format = m_ff.avformat_alloc_context();
         if (!m_format) return Refuse(why, "out of memory");
         m_format->interrupt_callback.callback = [](void* flag) {
             return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
         };
         m_format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&quit);
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);  // a container may not reach out of the file
+        m_ff.av_dict_set(&options, "protocol_whitelist", "file", 0);  // a container may not reach out of the file
         // The "file:" prefix keeps a colon in the path from being read as a protocol name.
         const std::string address = "file:" + path;
-        int result = avformat_open_input(&m_format, address.c_str(), nullptr, &options);
-        av_dict_free(&options);
+        int result = m_ff.avformat_open_input(&m_format, address.c_str(), nullptr, &options);
+        m_ff.av_dict_free(&options);
         if (result < 0) return Refuse(why, "cannot open it (" + AvError(result) + ")");
-        result = avformat_find_stream_info(m_format, nullptr);
+        result = m_ff.avformat_find_stream_info(m_format, nullptr);
         if (result < 0) return Refuse(why, "cannot read its streams (" + AvError(result) + ")");
         const AVCodec* decoder = nullptr;
-        m_streamIndex = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        m_streamIndex = m_ff.av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
         if (m_streamIndex < 0 || !decoder)
             return Refuse(why, "it holds no picture stream that can be decoded");
         for (unsigned i = 0; i < m_format->nb_streams; ++i) {
@@ -80,12 +130,12 @@ public:
                 m_format->streams[i]->discard = AVDISCARD_ALL;  // no sound
         }
         const AVStream* stream = m_format->streams[m_streamIndex];
-        m_codec = avcodec_alloc_context3(decoder);
+        m_codec = m_ff.avcodec_alloc_context3(decoder);
         if (!m_codec) return Refuse(why, "out of memory");
-        result = avcodec_parameters_to_context(m_codec, stream->codecpar);
+        result = m_ff.avcodec_parameters_to_context(m_codec, stream->codecpar);
         if (result < 0) return Refuse(why, "its picture stream is unusable (" + AvError(result) + ")");
         m_codec->thread_count = 1;  // decoding stays on the player's one worker thread
-        result = avcodec_open2(m_codec, decoder, nullptr);
+        result = m_ff.avcodec_open2(m_codec, decoder, nullptr);
         if (result < 0) return Refuse(why, "its decoder does not start (" + AvError(result) + ")");
         width = m_codec->width;
         height = m_codec->height;
@@ -99,8 +149,8 @@ public:
             stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
         frameSeconds = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : DEFAULT_FRAME_SECONDS;
         m_startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-        m_packet = av_packet_alloc();
-        m_frame = av_frame_alloc();
+        m_packet = m_ff.av_packet_alloc();
+        m_frame = m_ff.av_frame_alloc();
         if (!m_packet || !m_frame) return Refuse(why, "out of memory");
         return true;
     }
@@ -109,7 +159,7 @@ public:
     // Packets the decoder refuses are skipped: one damaged frame does not end the video.
     AVFrame* NextFrame(std::string& why) {
         for (;;) {
-            const int received = avcodec_receive_frame(m_codec, m_frame);
+            const int received = m_ff.avcodec_receive_frame(m_codec, m_frame);
             if (received == 0) return m_frame;
             if (received == AVERROR_EOF) return nullptr;
             if (received != AVERROR(EAGAIN)) {
@@ -117,21 +167,21 @@ public:
                 return nullptr;
             }
             if (m_draining) return nullptr;
-            const int read = av_read_frame(m_format, m_packet);
+            const int read = m_ff.av_read_frame(m_format, m_packet);
             if (read < 0) {
-                avcodec_send_packet(m_codec, nullptr);  // the decoder gives up the frames it still holds
+                m_ff.avcodec_send_packet(m_codec, nullptr);  // the decoder gives up the frames it still holds
                 m_draining = true;
                 continue;
             }
-            if (m_packet->stream_index == m_streamIndex) avcodec_send_packet(m_codec, m_packet);
-            av_packet_unref(m_packet);
+            if (m_packet->stream_index == m_streamIndex) m_ff.avcodec_send_packet(m_codec, m_packet);
+            m_ff.av_packet_unref(m_packet);
         }
     }
 
     // Back to the first frame; false when the file cannot seek.
     bool Restart() {
-        if (av_seek_frame(m_format, m_streamIndex, m_startPts, AVSEEK_FLAG_BACKWARD) < 0) return false;
-        avcodec_flush_buffers(m_codec);
+        if (m_ff.av_seek_frame(m_format, m_streamIndex, m_startPts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+        m_ff.avcodec_flush_buffers(m_codec);
         m_draining = false;
         return true;
     }
@@ -140,9 +190,9 @@ public:
     bool Convert(const AVFrame& frame, std::vector<Color32>& pixels) {
         if (!m_scaler || frame.width != m_sourceWidth || frame.height != m_sourceHeight ||
             frame.format != m_sourceFormat) {
-            sws_freeContext(m_scaler);
+            m_ff.sws_freeContext(m_scaler);
             m_scaler =
-                sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
+                m_ff.sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
                                height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
             m_sourceWidth = frame.width;
             m_sourceHeight = frame.height;
@@ -154,7 +204,7 @@ public:
             reinterpret_cast<uint8_t*>(pixels.data()) + static_cast<size_t>(height - 1) * stride;
         uint8_t* planes[4] = {lastRow, nullptr, nullptr, nullptr};
         const int strides[4] = {-stride, 0, 0, 0};  // written upwards: the top row of the picture goes last
-        return sws_scale(m_scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) == height;
+        return m_ff.sws_scale(m_scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) == height;
     }
 
     int width = 0, height = 0;
@@ -167,6 +217,13 @@ private:
         return false;
     }
 
+    std::string AvError(int code) const {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        m_ff.av_strerror(code, text, sizeof text);
+        return text;
+    }
+
+    const Ffmpeg& m_ff;
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_codec = nullptr;
     AVPacket* m_packet = nullptr;
@@ -219,8 +276,10 @@ struct VideoPlayer::Decoder {
     }
 
     void Run() {
-        Media media;
         std::string why;
+        const Ffmpeg* ff = Ffmpeg::Load(why);  // here, not on the main thread: loading takes a while
+        if (!ff) return Fail(why);
+        Media media(*ff);
         if (!media.Open(path, quit, why)) return Fail(why);
         for (Slot& slot : slots)
             slot.pixels.assign(static_cast<size_t>(media.width) * media.height, Color32{});
@@ -326,7 +385,6 @@ void VideoPlayer::Prepare() {
         m_playWhenPrepared = false;
         return;
     }
-    SilenceLibraryLog();
     auto decoder = std::make_shared<Decoder>();
     decoder->path = m_path;
     decoder->looping = m_looping;
@@ -461,10 +519,10 @@ void VideoPlayer::Advance() {
 }
 
 TexturePtr ReadFirstPicture(const std::string& path, std::string& why) {
-    SilenceLibraryLog();
-    why.clear();
+    const Ffmpeg* ff = Ffmpeg::Load(why);
+    if (!ff) return nullptr;
     const std::atomic<bool> never{false};
-    Media media;
+    Media media(*ff);
     if (!media.Open(path, never, why)) return nullptr;
     const AVFrame* frame = media.NextFrame(why);
     if (!frame) {
