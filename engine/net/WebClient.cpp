@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/SharedLibrary.h"
 #include "engine/device/Device.h"
 
 #include <curl/curl.h>
@@ -59,9 +60,58 @@ bool ProcessIsAlive(long pid) {
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-void EnsureCurlStarted() {
+// The libcurl functions the client calls.
+#define CURL_FUNCTIONS(X)                                                                                   \
+    X(global_init)                                                                                         \
+    X(easy_init)                                                                                           \
+    X(easy_cleanup)                                                                                        \
+    X(easy_setopt)                                                                                         \
+    X(easy_getinfo)                                                                                        \
+    X(easy_strerror)                                                                                       \
+    X(multi_init)                                                                                          \
+    X(multi_cleanup)                                                                                       \
+    X(multi_add_handle)                                                                                    \
+    X(multi_remove_handle)                                                                                 \
+    X(multi_perform)                                                                                       \
+    X(multi_info_read)                                                                                     \
+    X(multi_poll)                                                                                          \
+    X(multi_wakeup)                                                                                        \
+    X(mime_init)                                                                                           \
+    X(mime_addpart)                                                                                        \
+    X(mime_name)                                                                                           \
+    X(mime_data)                                                                                           \
+    X(mime_filedata)                                                                                       \
+    X(mime_filename)                                                                                       \
+    X(mime_type)                                                                                           \
+    X(mime_free)                                                                                           \
+    X(slist_append)                                                                                        \
+    X(slist_free_all)
+
+// libcurl, loaded by the first request: with the TLS, name and proxy libraries it brings, a session that
+// fetches nothing would otherwise carry some 6 MiB of them from start-up on. Everything below calls it
+// through these once a worker runs, which it only does once they are loaded.
+struct CurlFunctions {
+#define CURL_ENTRY(name) decltype(&::curl_##name) name = nullptr;
+    CURL_FUNCTIONS(CURL_ENTRY)
+#undef CURL_ENTRY
+};
+CurlFunctions g_curl;
+
+// Loads libcurl and starts it, once; false with the reason in why when it cannot be loaded.
+bool EnsureCurlStarted(std::string& why) {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static std::string failure;  // empty once loaded and started
+    std::call_once(once, [] {
+        SharedLibrary library;
+        bool found = library.Load("libcurl.so.4", failure);
+#define CURL_FIND(name) found = found && library.Find("curl_" #name, g_curl.name, failure);
+        CURL_FUNCTIONS(CURL_FIND)
+#undef CURL_FIND
+        if (found) g_curl.global_init(CURL_GLOBAL_DEFAULT);
+        else failure = "the web library is unusable: " + failure;
+    });
+    why = failure;
+    return failure.empty();
 }
 
 }  // namespace
@@ -113,15 +163,15 @@ struct WebClient::Worker {
 
     std::vector<std::shared_ptr<WebRequest::Transfer>> running;  // the worker thread's own
 
-    Worker() : multi(curl_multi_init()) {}
-    ~Worker() { curl_multi_cleanup(multi); }
+    Worker() : multi(g_curl.multi_init()) {}
+    ~Worker() { g_curl.multi_cleanup(multi); }
 
     void Submit(std::shared_ptr<WebRequest::Transfer> transfer) {
         {
             std::lock_guard lock(mutex);
             submitted.push_back(std::move(transfer));
         }
-        curl_multi_wakeup(multi);
+        g_curl.multi_wakeup(multi);
     }
 
     void Stop() {
@@ -129,7 +179,7 @@ struct WebClient::Worker {
             std::lock_guard lock(mutex);
             stopping = true;
         }
-        curl_multi_wakeup(multi);
+        g_curl.multi_wakeup(multi);
         if (thread.joinable()) thread.join();
     }
 
@@ -163,7 +213,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     if (t.kind != WebRequest::Kind::Download) {
         if (t.body.empty()) {
             curl_off_t length = -1;
-            curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            g_curl.easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (length > 0 && static_cast<uint64_t>(length) <= t.options.maxBytes)
                 t.body.reserve(static_cast<size_t>(length));
         }
@@ -171,7 +221,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         return n;
     }
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    g_curl.easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status >= 300) return n;  // an error page is never written into the file
     size_t written = 0;
     while (written < n) {
@@ -241,11 +291,11 @@ std::string PutInPlace(Transfer& t) {
 }
 
 std::string Describe(Transfer& t, CURLcode code) {
-    const std::string detail = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+    const std::string detail = t.errorBuffer[0] ? t.errorBuffer : g_curl.easy_strerror(code);
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL: {
         long redirects = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        g_curl.easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
         return redirects > 0 ? "refused: a redirect led to an address that is neither http nor https"
                              : "refused: only http and https addresses are fetched";
     }
@@ -274,75 +324,75 @@ bool WebClient::Worker::Begin(Transfer& t) {
             return false;
         }
     }
-    CURL* e = curl_easy_init();
+    CURL* e = g_curl.easy_init();
     if (!e) {
         t.error = "cannot start the transfer";
         return false;
     }
     t.easy = e;
-    curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    g_curl.easy_setopt(e, CURLOPT_URL, t.url.c_str());
+    g_curl.easy_setopt(e, CURLOPT_PRIVATE, &t);
+    g_curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    g_curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    g_curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    g_curl.easy_setopt(e, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    g_curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(t.options.maxRedirects, 0)));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+    g_curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    g_curl.easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(t.options.maxRedirects, 0)));
+    g_curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    g_curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    g_curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max(t.options.connectTimeoutMs, 1)));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT,
+    g_curl.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT,
                      static_cast<long>(std::max(t.options.lowSpeedBytesPerSecond, 1)));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(t.options.lowSpeedSeconds, 1)));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(t.options.totalTimeoutMs, 0)));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.options.maxBytes));
-    curl_easy_setopt(e, CURLOPT_USERAGENT, t.userAgent.c_str());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    if (t.kind == WebRequest::Kind::Download) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, DOWNLOAD_BUFFER_BYTES);
+    g_curl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(t.options.lowSpeedSeconds, 1)));
+    g_curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(t.options.totalTimeoutMs, 0)));
+    g_curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.options.maxBytes));
+    g_curl.easy_setopt(e, CURLOPT_USERAGENT, t.userAgent.c_str());
+    g_curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    g_curl.easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    g_curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    g_curl.easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    g_curl.easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    if (t.kind == WebRequest::Kind::Download) g_curl.easy_setopt(e, CURLOPT_BUFFERSIZE, DOWNLOAD_BUFFER_BYTES);
 
     // No "Expect: 100-continue" round trip before a body: the servers the game talks to answer at once.
-    t.headerList = curl_slist_append(t.headerList, "Expect:");
+    t.headerList = g_curl.slist_append(t.headerList, "Expect:");
     if (t.kind == WebRequest::Kind::PostJson)
-        t.headerList = curl_slist_append(t.headerList, "Content-Type: application/json");
+        t.headerList = g_curl.slist_append(t.headerList, "Content-Type: application/json");
     for (const WebHeader& h : t.options.headers)
-        t.headerList = curl_slist_append(t.headerList, (h.name + ": " + h.value).c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+        t.headerList = g_curl.slist_append(t.headerList, (h.name + ": " + h.value).c_str());
+    g_curl.easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
     if (t.kind == WebRequest::Kind::PostJson) {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.postBody.data());
+        g_curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
+        g_curl.easy_setopt(e, CURLOPT_POSTFIELDS, t.postBody.data());
     } else if (t.kind == WebRequest::Kind::PostForm) {
-        t.mime = curl_mime_init(e);
+        t.mime = g_curl.mime_init(e);
         for (const WebForm::Part& p : t.form.Parts()) {
-            curl_mimepart* part = curl_mime_addpart(t.mime);
-            curl_mime_name(part, p.name.c_str());
+            curl_mimepart* part = g_curl.mime_addpart(t.mime);
+            g_curl.mime_name(part, p.name.c_str());
             if (p.isFile && !p.filePath.empty()) {
                 std::error_code ec;
                 if (!std::filesystem::is_regular_file(p.filePath, ec)) {
                     t.error = "cannot read '" + p.filePath.string() + "' for the field '" + p.name + "'";
                     return false;
                 }
-                curl_mime_filedata(part, p.filePath.c_str());
+                g_curl.mime_filedata(part, p.filePath.c_str());
             } else {
-                curl_mime_data(part, p.value.data(), p.value.size());
+                g_curl.mime_data(part, p.value.data(), p.value.size());
             }
             if (p.isFile) {
-                curl_mime_filename(part, p.fileName.c_str());
-                if (!p.contentType.empty()) curl_mime_type(part, p.contentType.c_str());
+                g_curl.mime_filename(part, p.fileName.c_str());
+                if (!p.contentType.empty()) g_curl.mime_type(part, p.contentType.c_str());
             }
         }
-        curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
+        g_curl.easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
     }
-    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+    if (g_curl.multi_add_handle(multi, e) != CURLM_OK) {
         t.error = "cannot start the transfer";
         return false;
     }
@@ -350,7 +400,7 @@ bool WebClient::Worker::Begin(Transfer& t) {
 }
 
 void WebClient::Worker::Conclude(Transfer& t, CURLcode code) {
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
+    g_curl.easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
     bool transportFailed = true;
     if (t.cancelled) {
         t.error = "cancelled";
@@ -366,7 +416,7 @@ void WebClient::Worker::Conclude(Transfer& t, CURLcode code) {
         transportFailed = false;  // the error page stays readable
     } else {
         curl_off_t length = -1;
-        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        g_curl.easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         const uint64_t received = t.received;
         if (length >= 0 && static_cast<uint64_t>(length) != received) {
             t.error =
@@ -382,13 +432,13 @@ void WebClient::Worker::Conclude(Transfer& t, CURLcode code) {
 
 void WebClient::Worker::Release(Transfer& t) {
     if (t.easy) {
-        curl_multi_remove_handle(multi, t.easy);
-        curl_easy_cleanup(t.easy);
+        g_curl.multi_remove_handle(multi, t.easy);
+        g_curl.easy_cleanup(t.easy);
         t.easy = nullptr;
     }
-    if (t.mime) curl_mime_free(t.mime);
+    if (t.mime) g_curl.mime_free(t.mime);
     t.mime = nullptr;
-    curl_slist_free_all(t.headerList);
+    g_curl.slist_free_all(t.headerList);
     t.headerList = nullptr;
     if (t.fd >= 0) RemoveTemporary(t);  // a transfer that never concluded leaves no file behind
 }
@@ -421,12 +471,12 @@ void WebClient::Worker::Run() {
         }
 
         int active = 0;
-        curl_multi_perform(multi, &active);
+        g_curl.multi_perform(multi, &active);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* message = g_curl.multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             Transfer* done = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &done);
+            g_curl.easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &done);
             const CURLcode code = message->data.result;
             auto it = std::find_if(running.begin(), running.end(),
                                    [done](const auto& t) { return t.get() == done; });
@@ -436,7 +486,7 @@ void WebClient::Worker::Run() {
             Conclude(*t, code);
             Hand(std::move(t));
         }
-        curl_multi_poll(multi, nullptr, 0, running.empty() ? IDLE_WAIT_MS : 1000, nullptr);
+        g_curl.multi_poll(multi, nullptr, 0, running.empty() ? IDLE_WAIT_MS : 1000, nullptr);
     }
     for (std::shared_ptr<Transfer>& t : running) {
         t->error = "cancelled";
@@ -457,7 +507,7 @@ void WebRequest::Cancel() {
     if (m_transfer) {
         m_transfer->cancelled = true;
         if (const std::shared_ptr<WebClient::Worker> worker = m_transfer->worker.lock())
-            curl_multi_wakeup(worker->multi);
+            g_curl.multi_wakeup(worker->multi);
     }
     Finish(0, "cancelled");
 }
@@ -551,7 +601,11 @@ WebClient::RequestPtr WebClient::Start(RequestPtr request, std::shared_ptr<Trans
         return request;
     }
     if (!m_worker) {
-        EnsureCurlStarted();
+        std::string why;
+        if (!EnsureCurlStarted(why)) {
+            request->Finish(0, why);
+            return request;
+        }
         m_worker = std::make_shared<Worker>();
         m_worker->thread = std::thread([worker = m_worker.get()] { worker->Run(); });
     }
