@@ -24,6 +24,7 @@ struct RenderFrameStats {
     int interfaceTriangles = 0;  // triangles the interface drew
     int meshUploads = 0;         // meshes whose vertices went to the GPU: new, changed or streamed
     int64_t meshUploadBytes = 0;  // vertex and index bytes of those uploads
+    int64_t meshBufferBytes = 0;  // vertex and index storage held for meshes at the end of the frame
     int textureUploads = 0;
     double textureUploadSeconds = 0;  // spent handing texture pixels to GL, waits for the rasteriser included
     double paceWaitSeconds = 0;       // spent waiting for the rasteriser to catch up before this frame
