@@ -1383,6 +1383,10 @@ bool GLRenderer::WarmUp(int variants) {
     glDeleteTextures(4, textures + 1);
     glDeleteBuffers(4, buffers);
     glDeleteVertexArrays(2, arrays);
-    return m_warmedUp >= list.size();
+    if (m_warmedUp < list.size()) return false;
+    // Every program the game draws with is built: the GLSL compiler's tables (its library of built-in
+    // functions, some 6 MiB) are let go. A shader built later brings them back, at the cost of that build.
+    glReleaseShaderCompiler();
+    return true;
 }
 }  // namespace engine
