@@ -5,7 +5,6 @@
 // and some 15 MiB of resident memory. Once open, a library stays open until the program ends.
 
 #include <dlfcn.h>
-
 #include <string>
 
 namespace engine {
@@ -24,8 +23,7 @@ public:
     }
 
     // Sets entry to the library's function of that name; false with the reason in why when it has none.
-    template <typename Function>
-    bool Find(const char* name, Function*& entry, std::string& why) const {
+    template <typename Function> bool Find(const char* name, Function*& entry, std::string& why) const {
         entry = m_handle ? reinterpret_cast<Function*>(dlsym(m_handle, name)) : nullptr;
         if (!entry) why = std::string("the library has no ") + name;
         return entry != nullptr;

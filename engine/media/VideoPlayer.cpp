@@ -30,32 +30,32 @@ constexpr int MAX_HEIGHT = 2160;
 constexpr double DEFAULT_FRAME_SECONDS = 1.0 / 30.0;  // when the stream names no frame rate
 
 // The FFmpeg functions a player calls, each with the library that has it.
-#define FFMPEG_FUNCTIONS(X)                                                                                 \
-    X(avutil, av_strerror)                                                                                 \
-    X(avutil, av_log_set_level)                                                                            \
-    X(avutil, av_dict_set)                                                                                 \
-    X(avutil, av_dict_free)                                                                                \
-    X(avutil, av_frame_alloc)                                                                              \
-    X(avutil, av_frame_free)                                                                               \
-    X(avcodec, av_packet_alloc)                                                                            \
-    X(avcodec, av_packet_free)                                                                             \
-    X(avcodec, av_packet_unref)                                                                            \
-    X(avcodec, avcodec_alloc_context3)                                                                     \
-    X(avcodec, avcodec_free_context)                                                                       \
-    X(avcodec, avcodec_parameters_to_context)                                                              \
-    X(avcodec, avcodec_open2)                                                                              \
-    X(avcodec, avcodec_send_packet)                                                                        \
-    X(avcodec, avcodec_receive_frame)                                                                      \
-    X(avcodec, avcodec_flush_buffers)                                                                      \
-    X(avformat, avformat_alloc_context)                                                                    \
-    X(avformat, avformat_open_input)                                                                       \
-    X(avformat, avformat_find_stream_info)                                                                 \
-    X(avformat, avformat_close_input)                                                                      \
-    X(avformat, av_find_best_stream)                                                                       \
-    X(avformat, av_read_frame)                                                                             \
-    X(avformat, av_seek_frame)                                                                             \
-    X(swscale, sws_getContext)                                                                             \
-    X(swscale, sws_scale)                                                                                  \
+#define FFMPEG_FUNCTIONS(X)                                                                                  \
+    X(avutil, av_strerror)                                                                                   \
+    X(avutil, av_log_set_level)                                                                              \
+    X(avutil, av_dict_set)                                                                                   \
+    X(avutil, av_dict_free)                                                                                  \
+    X(avutil, av_frame_alloc)                                                                                \
+    X(avutil, av_frame_free)                                                                                 \
+    X(avcodec, av_packet_alloc)                                                                              \
+    X(avcodec, av_packet_free)                                                                               \
+    X(avcodec, av_packet_unref)                                                                              \
+    X(avcodec, avcodec_alloc_context3)                                                                       \
+    X(avcodec, avcodec_free_context)                                                                         \
+    X(avcodec, avcodec_parameters_to_context)                                                                \
+    X(avcodec, avcodec_open2)                                                                                \
+    X(avcodec, avcodec_send_packet)                                                                          \
+    X(avcodec, avcodec_receive_frame)                                                                        \
+    X(avcodec, avcodec_flush_buffers)                                                                        \
+    X(avformat, avformat_alloc_context)                                                                      \
+    X(avformat, avformat_open_input)                                                                         \
+    X(avformat, avformat_find_stream_info)                                                                   \
+    X(avformat, avformat_close_input)                                                                        \
+    X(avformat, av_find_best_stream)                                                                         \
+    X(avformat, av_read_frame)                                                                               \
+    X(avformat, av_seek_frame)                                                                               \
+    X(swscale, sws_getContext)                                                                               \
+    X(swscale, sws_scale)                                                                                    \
     X(swscale, sws_freeContext)
 
 // FFmpeg's libraries, loaded by the first video a player opens: a game that shows none never maps them.
@@ -82,8 +82,10 @@ struct Ffmpeg {
 #define FFMPEG_FIND(library, name) found = found && library.Find(#name, ffmpeg.name, failure);
             FFMPEG_FUNCTIONS(FFMPEG_FIND)
 #undef FFMPEG_FIND
-            if (found) ffmpeg.av_log_set_level(AV_LOG_QUIET);
-            else failure = "the video library is unusable: " + failure;
+            if (found)
+                ffmpeg.av_log_set_level(AV_LOG_QUIET);
+            else
+                failure = "the video library is unusable: " + failure;
         });
         why = failure;
         return failure.empty() ? &ffmpeg : nullptr;
@@ -113,7 +115,8 @@ public:
         };
         m_format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&quit);
         AVDictionary* options = nullptr;
-        m_ff.av_dict_set(&options, "protocol_whitelist", "file", 0);  // a container may not reach out of the file
+        m_ff.av_dict_set(&options, "protocol_whitelist", "file",
+                         0);  // a container may not reach out of the file
         // The "file:" prefix keeps a colon in the path from being read as a protocol name.
         const std::string address = "file:" + path;
         int result = m_ff.avformat_open_input(&m_format, address.c_str(), nullptr, &options);
@@ -192,8 +195,8 @@ public:
             frame.format != m_sourceFormat) {
             m_ff.sws_freeContext(m_scaler);
             m_scaler =
-                m_ff.sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
-                               height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                m_ff.sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                    width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
             m_sourceWidth = frame.width;
             m_sourceHeight = frame.height;
             m_sourceFormat = frame.format;
@@ -204,7 +207,8 @@ public:
             reinterpret_cast<uint8_t*>(pixels.data()) + static_cast<size_t>(height - 1) * stride;
         uint8_t* planes[4] = {lastRow, nullptr, nullptr, nullptr};
         const int strides[4] = {-stride, 0, 0, 0};  // written upwards: the top row of the picture goes last
-        return m_ff.sws_scale(m_scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) == height;
+        return m_ff.sws_scale(m_scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) ==
+               height;
     }
 
     int width = 0, height = 0;

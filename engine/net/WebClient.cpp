@@ -61,30 +61,30 @@ bool ProcessIsAlive(long pid) {
 }
 
 // The libcurl functions the client calls.
-#define CURL_FUNCTIONS(X)                                                                                   \
-    X(global_init)                                                                                         \
-    X(easy_init)                                                                                           \
-    X(easy_cleanup)                                                                                        \
-    X(easy_setopt)                                                                                         \
-    X(easy_getinfo)                                                                                        \
-    X(easy_strerror)                                                                                       \
-    X(multi_init)                                                                                          \
-    X(multi_cleanup)                                                                                       \
-    X(multi_add_handle)                                                                                    \
-    X(multi_remove_handle)                                                                                 \
-    X(multi_perform)                                                                                       \
-    X(multi_info_read)                                                                                     \
-    X(multi_poll)                                                                                          \
-    X(multi_wakeup)                                                                                        \
-    X(mime_init)                                                                                           \
-    X(mime_addpart)                                                                                        \
-    X(mime_name)                                                                                           \
-    X(mime_data)                                                                                           \
-    X(mime_filedata)                                                                                       \
-    X(mime_filename)                                                                                       \
-    X(mime_type)                                                                                           \
-    X(mime_free)                                                                                           \
-    X(slist_append)                                                                                        \
+#define CURL_FUNCTIONS(X)                                                                                    \
+    X(global_init)                                                                                           \
+    X(easy_init)                                                                                             \
+    X(easy_cleanup)                                                                                          \
+    X(easy_setopt)                                                                                           \
+    X(easy_getinfo)                                                                                          \
+    X(easy_strerror)                                                                                         \
+    X(multi_init)                                                                                            \
+    X(multi_cleanup)                                                                                         \
+    X(multi_add_handle)                                                                                      \
+    X(multi_remove_handle)                                                                                   \
+    X(multi_perform)                                                                                         \
+    X(multi_info_read)                                                                                       \
+    X(multi_poll)                                                                                            \
+    X(multi_wakeup)                                                                                          \
+    X(mime_init)                                                                                             \
+    X(mime_addpart)                                                                                          \
+    X(mime_name)                                                                                             \
+    X(mime_data)                                                                                             \
+    X(mime_filedata)                                                                                         \
+    X(mime_filename)                                                                                         \
+    X(mime_type)                                                                                             \
+    X(mime_free)                                                                                             \
+    X(slist_append)                                                                                          \
     X(slist_free_all)
 
 // libcurl, loaded by the first request: with the TLS, name and proxy libraries it brings, a session that
@@ -107,8 +107,10 @@ bool EnsureCurlStarted(std::string& why) {
 #define CURL_FIND(name) found = found && library.Find("curl_" #name, g_curl.name, failure);
         CURL_FUNCTIONS(CURL_FIND)
 #undef CURL_FIND
-        if (found) g_curl.global_init(CURL_GLOBAL_DEFAULT);
-        else failure = "the web library is unusable: " + failure;
+        if (found)
+            g_curl.global_init(CURL_GLOBAL_DEFAULT);
+        else
+            failure = "the web library is unusable: " + failure;
     });
     why = failure;
     return failure.empty();
@@ -345,9 +347,9 @@ bool WebClient::Worker::Begin(Transfer& t) {
     g_curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     g_curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     g_curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::max(t.options.connectTimeoutMs, 1)));
+                       static_cast<long>(std::max(t.options.connectTimeoutMs, 1)));
     g_curl.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT,
-                     static_cast<long>(std::max(t.options.lowSpeedBytesPerSecond, 1)));
+                       static_cast<long>(std::max(t.options.lowSpeedBytesPerSecond, 1)));
     g_curl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(t.options.lowSpeedSeconds, 1)));
     g_curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(t.options.totalTimeoutMs, 0)));
     g_curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.options.maxBytes));
@@ -357,7 +359,8 @@ bool WebClient::Worker::Begin(Transfer& t) {
     g_curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
     g_curl.easy_setopt(e, CURLOPT_HEADERDATA, &t);
     g_curl.easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    if (t.kind == WebRequest::Kind::Download) g_curl.easy_setopt(e, CURLOPT_BUFFERSIZE, DOWNLOAD_BUFFER_BYTES);
+    if (t.kind == WebRequest::Kind::Download)
+        g_curl.easy_setopt(e, CURLOPT_BUFFERSIZE, DOWNLOAD_BUFFER_BYTES);
 
     // No "Expect: 100-continue" round trip before a body: the servers the game talks to answer at once.
     t.headerList = g_curl.slist_append(t.headerList, "Expect:");

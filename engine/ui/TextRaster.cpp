@@ -22,7 +22,7 @@ constexpr const char* TAG = "TextRaster";
 // grows in height.
 constexpr int ATLAS_START_WIDTH = 256;
 constexpr int ATLAS_START_HEIGHT = 64;  // a shelf of the largest common sizes
-constexpr int GLYPH_PADDING = 1;  // empty pixels around each glyph, so bilinear sampling stays inside
+constexpr int GLYPH_PADDING = 1;        // empty pixels around each glyph, so bilinear sampling stays inside
 constexpr uint32_t REPLACEMENT = 0xFFFD;
 
 // A glyph in its atlas: the inked block and where it sits relative to the pen on the baseline (pixels).
@@ -126,9 +126,8 @@ SizeAtlas* AtlasFor(int pixelSize) {
     auto it = state.atlases.find(pixelSize);
     if (it != state.atlases.end()) return &it->second;
     SizeAtlas& atlas = state.atlases[pixelSize];
-    atlas.texture =
-        std::make_shared<Texture>("GlyphAtlas" + std::to_string(pixelSize), ATLAS_START_WIDTH,
-                                  ATLAS_START_HEIGHT, Color32{255, 255, 255, 0});
+    atlas.texture = std::make_shared<Texture>("GlyphAtlas" + std::to_string(pixelSize), ATLAS_START_WIDTH,
+                                              ATLAS_START_HEIGHT, Color32{255, 255, 255, 0});
     atlas.texture->SetWrapMode(TextureWrapMode::Clamp);
     UseSize(font, pixelSize, false);
     atlas.ascent = TTF_FontAscent(font);
