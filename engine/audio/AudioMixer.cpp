@@ -249,6 +249,12 @@ private:
         const std::vector<unsigned char> wav = ToWav(*clip);
         SDL_RWops* ops = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
         Mix_Chunk* chunk = ops ? Mixer().Mix_LoadWAV_RW(ops, 1) : nullptr;
+        // The mixer converts into a buffer sized for its intermediate steps (float samples, before the
+        // channels and the rate are doubled), four times what the converted sound needs; it is cut to fit.
+        if (chunk && chunk->allocated && chunk->alen > 0) {
+            if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen))
+                chunk->abuf = static_cast<Uint8*>(fitted);
+        }
         m_chunks[clip->Id()] = CachedChunk{clip, chunk};  // a failed conversion stays silent, not retried
         return chunk;
     }

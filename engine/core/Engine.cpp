@@ -547,6 +547,9 @@ Scene* Engine::BuildScene(const std::string& name, LoadSceneMode mode) {
         }
         std::erase_if(m_scenes->scenes, [](const std::unique_ptr<Scene>& s) { return !s->m_persistent; });
         m_scenes->active = nullptr;
+        // The old scene's memory goes before the new one is built, which then reuses it: a level change
+        // never holds two levels at once.
+        ReleaseDestroyed();
     }
     auto owned = std::make_unique<Scene>();
     owned->m_name = name;

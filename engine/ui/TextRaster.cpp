@@ -18,8 +18,11 @@ namespace engine {
 namespace {
 
 constexpr const char* TAG = "TextRaster";
-constexpr int ATLAS_START_HEIGHT = 256;
-constexpr int GLYPH_PADDING = 1;  // empty pixels around each glyph, so bilinear sampling stays inside
+// An atlas starts small (most sizes draw a few dozen glyphs), widens up to TextRaster::ATLAS_WIDTH, then
+// grows in height.
+constexpr int ATLAS_START_WIDTH = 256;
+constexpr int ATLAS_START_HEIGHT = 64;  // a shelf of the largest common sizes
+constexpr int GLYPH_PADDING = 1;        // empty pixels around each glyph, so bilinear sampling stays inside
 constexpr uint32_t REPLACEMENT = 0xFFFD;
 
 // A glyph in its atlas: the inked block and where it sits relative to the pen on the baseline (pixels).
@@ -123,9 +126,8 @@ SizeAtlas* AtlasFor(int pixelSize) {
     auto it = state.atlases.find(pixelSize);
     if (it != state.atlases.end()) return &it->second;
     SizeAtlas& atlas = state.atlases[pixelSize];
-    atlas.texture =
-        std::make_shared<Texture>("GlyphAtlas" + std::to_string(pixelSize), TextRaster::ATLAS_WIDTH,
-                                  ATLAS_START_HEIGHT, Color32{255, 255, 255, 0});
+    atlas.texture = std::make_shared<Texture>("GlyphAtlas" + std::to_string(pixelSize), ATLAS_START_WIDTH,
+                                              ATLAS_START_HEIGHT, Color32{255, 255, 255, 0});
     atlas.texture->SetWrapMode(TextureWrapMode::Clamp);
     UseSize(font, pixelSize, false);
     atlas.ascent = TTF_FontAscent(font);
@@ -134,9 +136,22 @@ SizeAtlas* AtlasFor(int pixelSize) {
     return &atlas;
 }
 
+// Doubles the atlas's width or height, its glyphs staying where they are.
+void Grow(SizeAtlas& atlas, int width, int height) {
+    Texture& texture = *atlas.texture;
+    const Texture old = texture;
+    texture.Reinitialize(width, height, Color32{255, 255, 255, 0});
+    texture.CopyPixelsFrom(old, RectInt{0, 0, old.Width(), old.Height()}, 0, 0);
+    atlas.dirty = true;
+    ++State().generation;  // texture coordinates taken against the old size are off now
+}
+
 // A place for a w × h block, growing the atlas when its shelves are used up; false when it cannot grow.
 bool Reserve(SizeAtlas& atlas, int w, int h, RectInt& block) {
     Texture& texture = *atlas.texture;
+    // The shelf in use gets longer while the atlas may widen; after that a new shelf starts.
+    while (atlas.shelfX + w + GLYPH_PADDING > texture.Width() && texture.Width() < TextRaster::ATLAS_WIDTH)
+        Grow(atlas, std::min(texture.Width() * 2, TextRaster::ATLAS_WIDTH), texture.Height());
     if (atlas.shelfX + w + GLYPH_PADDING > texture.Width()) {
         atlas.shelfY += atlas.shelfHeight + GLYPH_PADDING;
         atlas.shelfX = GLYPH_PADDING;
@@ -145,11 +160,7 @@ bool Reserve(SizeAtlas& atlas, int w, int h, RectInt& block) {
     if (w + 2 * GLYPH_PADDING > texture.Width()) return false;
     while (atlas.shelfY + h + GLYPH_PADDING > texture.Height()) {
         if (texture.Height() * 2 > TextRaster::MAX_ATLAS_HEIGHT) return false;
-        const Texture old = texture;
-        texture.Reinitialize(texture.Width(), texture.Height() * 2, Color32{255, 255, 255, 0});
-        texture.CopyPixelsFrom(old, RectInt{0, 0, old.Width(), old.Height()}, 0, 0);
-        atlas.dirty = true;
-        ++State().generation;  // texture coordinates taken against the old height are off now
+        Grow(atlas, texture.Width(), texture.Height() * 2);
     }
     block = RectInt{atlas.shelfX, atlas.shelfY, w, h};
     atlas.shelfX += w + GLYPH_PADDING;

@@ -53,7 +53,7 @@ class TextRaster {
 public:
     static constexpr const char* DEFAULT_FONT_PATH = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
     static constexpr int MAX_PIXEL_SIZE = 512;     // larger text is drawn scaled up
-    static constexpr int ATLAS_WIDTH = 1024;       // atlases grow in height only
+    static constexpr int ATLAS_WIDTH = 1024;       // the widest an atlas grows; then it grows in height
     static constexpr int MAX_ATLAS_HEIGHT = 4096;  // glyphs beyond a full atlas are not drawn
 
     static bool IsAvailable();                  // the font file opened (tried once per path)

@@ -18,6 +18,14 @@ protected:
     void OnDestroy() override { ++s_destroyed; }
 };
 
+// A component counted from construction to destruction: its memory is gone once the count drops.
+class Held : public Component {
+public:
+    static inline int s_alive = 0;
+    Held() { ++s_alive; }
+    ~Held() override { --s_alive; }
+};
+
 class Scenes : public EngineTest {
 protected:
     Scenes() {
@@ -48,6 +56,36 @@ TEST_F(Scenes, ASingleLoadReplacesTheSceneButKeepsObjectsMarkedToSurvive) {
     EXPECT_NE(engine.FindObject("game-child"), nullptr);
     EXPECT_EQ(SceneManager::GetActiveScene()->Name(), "Game");
     EXPECT_EQ(FindObjectsOfType<Marker>().size(), 2u);
+}
+
+TEST_F(Scenes, ASingleLoadFreesTheOldSceneBeforeItBuildsTheNewOne) {
+    Held::s_alive = 0;
+    int aliveWhileBuilding = -1;
+    SceneManager::Register("Old", [](Scene&) {
+        for (int i = 0; i < 3; ++i) CreateObject("old")->AddComponent<Held>();
+    });
+    SceneManager::Register("New", [&aliveWhileBuilding](Scene&) {
+        aliveWhileBuilding = Held::s_alive;
+        CreateObject("new")->AddComponent<Held>();
+    });
+    SceneObject* survivor = nullptr;
+    ASSERT_TRUE(SceneManager::LoadScene("Old"));
+    survivor = CreateObject("survivor");
+    survivor->AddComponent<Held>();
+    DontDestroyOnLoad(survivor);
+    ASSERT_EQ(Held::s_alive, 4);
+
+    struct Loader : Component {
+        void Update() override {
+            SceneManager::LoadScene("New");
+            SetEnabled(false);
+        }
+    };
+    survivor->AddComponent<Loader>();
+    Frames(1);
+    EXPECT_EQ(aliveWhileBuilding, 1) << "only the survivor's component is alive as the new scene is built";
+    EXPECT_EQ(Held::s_alive, 2);
+    EXPECT_NE(engine.FindObject("new"), nullptr);
 }
 
 TEST_F(Scenes, ALoadAskedForDuringAFrameHappensAtItsEnd) {

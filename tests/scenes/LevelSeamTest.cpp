@@ -60,8 +60,9 @@ protected:
 
     // Runs until a level other than the one before is in play; asks the rating prompt never to ask, so
     // that it cannot stop the clock between the levels.
-    LevelManager* NextLevel(const LevelManager* before = nullptr) {
-        if (!RunUntil([before] { return LevelInPlay() && LevelManager::I != before; })) return nullptr;
+    // The next level in play after before; a handle, since the new level may take the old one's memory.
+    LevelManager* NextLevel(const engine::Ref<LevelManager>& before = {}) {
+        if (!RunUntil([&before] { return LevelInPlay() && LevelManager::I != before.Get(); })) return nullptr;
         if (UITavRatePopup* rating = UITavRatePopup::I()) rating->SetRated();
         return LevelManager::I;
     }
@@ -110,12 +111,12 @@ TEST_F(LevelSeam, APageConnectedOnceHearsEveryLevel) {
     const UIHandler* pages = nullptr;
     UIWinNew* win = nullptr;
     size_t setUpListeners = 0, endListeners = 0;
-    const LevelManager* level = nullptr;
+    engine::Ref<LevelManager> level;
     for (int played = 0; played < 3; ++played) {
         SCOPED_TRACE(played);
         LevelManager* now = NextLevel(level);
         ASSERT_NE(now, nullptr);
-        level = now;
+        level = now->RefAs<LevelManager>();
         if (played == 0) {
             pages = UIHandler::I();
             win = pages->GetMenu<UIWinNew>();

@@ -80,7 +80,8 @@ protected:
 
 TEST_F(FlowTest, GivingUpShowsTheLosePageAndReplayPlaysTheSameLevelAgain) {
     ASSERT_TRUE(RunUntil(testsupport::LevelInPlay));
-    const LevelManager* first = LevelManager::I;
+    // A handle: the replayed level may take the first one's memory.
+    const engine::Ref<LevelManager> first = LevelManager::I->RefAs<LevelManager>();
     engine::Button* giveUp = FindButton(GIVE_UP_BUTTON);
     ASSERT_NE(giveUp, nullptr);
     Tap(*giveUp);
@@ -97,7 +98,7 @@ TEST_F(FlowTest, GivingUpShowsTheLosePageAndReplayPlaysTheSameLevelAgain) {
     engine::Button* replay = FindButton("ReplayButton");
     ASSERT_NE(replay, nullptr);
     Tap(*replay);
-    ASSERT_TRUE(RunUntil([&] { return testsupport::LevelInPlay() && LevelManager::I != first; }));
+    ASSERT_TRUE(RunUntil([&] { return testsupport::LevelInPlay() && LevelManager::I != first.Get(); }));
     EXPECT_EQ(UserData::GetLastLevel(), 0);                            // the same level, nothing booked
     EXPECT_EQ(engine::FindObjectsOfType<UIHandler>(true).size(), 1u);  // the one interface survived
 }

@@ -237,9 +237,11 @@ TEST_F(PagesFlow, BonusAndBossLevelsAreNamedInPlay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         PlaceAt(c.position);
-        const LevelManager* before = LevelManager::I;
+        // A handle: the new level may take the old one's memory.
+        const engine::Ref<LevelManager> before =
+            LevelManager::I ? LevelManager::I->RefAs<LevelManager>() : engine::Ref<LevelManager>();
         ASSERT_TRUE(LevelLoader::Load());
-        ASSERT_TRUE(RunUntil([&] { return LevelInPlay() && LevelManager::I != before; }));
+        ASSERT_TRUE(RunUntil([&] { return LevelInPlay() && LevelManager::I != before.Get(); }));
         Frames(1);
         const engine::Transform* kind =
             FindButton(GIVE_UP_BUTTON)->GetTransform().Parent()->Find("LevelKind/LevelKindText");

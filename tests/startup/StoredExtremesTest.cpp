@@ -114,19 +114,21 @@ FlowRun PlayAWin(const std::vector<Stored>& stored) {
         RegisterGameScenes(events);
         engine::SceneManager::LoadScene(FIRST_SCENE);
         Autoplay bot(pointer, 2, log);
-        const LevelManager* first = nullptr;
+        engine::Ref<LevelManager> first;  // a handle: the next level may take its memory
+        bool firstSeen = false;
         for (int frame = 0; frame < MAX_FRAMES && !bot.Finished(); ++frame) {
             bot.BeforeFrame();
             engine.RunFrame(FRAME);
             const LevelManager* level = LevelManager::I;
             const bool inPlay = level && level->m_isGameStarted && !level->m_isGameFinished;
-            if (inPlay && !first) {
-                first = level;
+            if (inPlay && !firstSeen) {
+                first = level->RefAs<LevelManager>();
+                firstSeen = true;
                 RecordMaps(run);  // the home page's map of the level about to be played
             }
             if (UIWinNew* win = UIWinNew::I; win && win->Object().ActiveInHierarchy())
                 Record(run.winDays, win->m_dayText.Get());
-            if (inPlay && level != first) {
+            if (inPlay && level != first.Get()) {
                 run.won = bot.LevelsWon() == 1;
                 Record(run.levelDays, level->m_dayText.Get());
                 break;

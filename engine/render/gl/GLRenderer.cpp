@@ -302,6 +302,10 @@ struct GLRenderer::Impl {
         uint64_t vertexVersion = 0, indexVersion = 0;  // of the mesh data uploaded
         size_t vertexCount = 0, indexCount = 0;
         int64_t lastUsed = 0;  // the frame that last drew the mesh
+        // The mesh uploaded, where the buffers are keyed by it: once it is gone the buffers go with it
+        // instead of lingering until they count as unused.
+        std::weak_ptr<const Mesh> owner;
+        bool owned = false;  // owner was set: a skinned renderer's stream has none
     };
     // A frame's place in the command stream: once it has signalled, the rasteriser is done with the frame.
     struct FrameFence {
@@ -391,7 +395,10 @@ struct GLRenderer::Impl {
     TextureEntry* TextureFor(const TexturePtr& texture);  // uploaded when new or changed; null: none
     void WaitForRasteriser(RenderFrameStats& stats);      // until at most one frame more is queued
     void EndFrame();                                      // the frame's fence, then the next frame
-    void ReleaseUnusedMeshes();
+    // Lets the storage of textures and meshes that are gone (their scene unloaded) go before anything
+    // new is uploaded, so that a new scene's uploads take the memory the old one's held.
+    void ReleaseGone();
+    void ReleaseUnusedMeshes(RenderFrameStats& stats);  // and counts the storage the others hold
     // The mesh's buffers, uploaded first where the mesh is new to them or changed since; binds its vertex
     // array.
     const MeshBuffers& BuffersFor(const DrawItem& item, RenderFrameStats& stats);
@@ -736,10 +743,34 @@ void GLRenderer::Impl::EndFrame() {
     ++frame;
 }
 
-void GLRenderer::Impl::ReleaseUnusedMeshes() {
+void GLRenderer::Impl::ReleaseGone() {
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            if (it->second.spareId) glDeleteTextures(1, &it->second.spareId);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = meshBuffers.begin(); it != meshBuffers.end();) {
+        MeshBuffers& buffers = it->second;
+        if (buffers.owned && buffers.owner.expired()) {
+            glDeleteVertexArrays(MeshBuffers::SLOTS, buffers.vao.data());
+            glDeleteBuffers(MeshBuffers::SLOTS, buffers.vertexBuffer.data());
+            glDeleteBuffers(1, &buffers.indexBuffer);
+            it = meshBuffers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GLRenderer::Impl::ReleaseUnusedMeshes(RenderFrameStats& stats) {
     for (auto it = meshBuffers.begin(); it != meshBuffers.end();) {
         MeshBuffers& buffers = it->second;
         if (buffers.lastUsed >= frame - UNUSED_MESH_FRAMES) {
+            stats.meshBufferBytes += buffers.vertexBytes[0] + buffers.vertexBytes[1] + buffers.indexBytes;
             ++it;
             continue;
         }
@@ -825,7 +856,13 @@ const GLRenderer::Impl::MeshBuffers& GLRenderer::Impl::BuffersFor(const DrawItem
         stats.meshUploadBytes += bytes;
         uploaded = true;
     }
-    if (uploaded) ++stats.meshUploads;
+    if (uploaded) {
+        ++stats.meshUploads;
+        if (item.buffersKey == item.mesh && (!b.owned || b.owner.expired())) {
+            b.owner = static_cast<const MeshRenderer*>(item.renderer)->GetSharedMesh();
+            b.owned = true;
+        }
+    }
     b.drawnIn[slot] = frame;
     b.indexDrawnIn = frame;
     return b;
@@ -986,6 +1023,7 @@ void GLRenderer::Render() {
     impl.textureUploadSeconds = 0;
     if (!impl.classic) impl.WaitForRasteriser(m_stats);
 
+    impl.ReleaseGone();
     // Meshes are gathered (and skinned meshes baked) once, then each camera sorts its own list.
     Renderer::CollectVisible(impl.visible);
     impl.items.clear();
@@ -1018,16 +1056,6 @@ void GLRenderer::Render() {
         }
         item.centre = renderer->WorldBounds().center;
         impl.items.push_back(item);
-    }
-    // Textures no renderer used last frame are let go once their owner is gone.
-    for (auto it = impl.textures.begin(); it != impl.textures.end();) {
-        if (it->second.owner.expired()) {
-            glDeleteTextures(1, &it->second.id);
-            if (it->second.spareId) glDeleteTextures(1, &it->second.spareId);
-            it = impl.textures.erase(it);
-        } else {
-            ++it;
-        }
     }
 
     m_engine.FindObjectsOfType(impl.cameras);
@@ -1136,7 +1164,7 @@ void GLRenderer::Render() {
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glFrontFace(GL_CW);
-    impl.ReleaseUnusedMeshes();
+    impl.ReleaseUnusedMeshes(m_stats);
     impl.EndFrame();
     m_stats.textureUploads = impl.textureUploads;
     m_stats.textureUploadSeconds = impl.textureUploadSeconds;
@@ -1355,6 +1383,10 @@ bool GLRenderer::WarmUp(int variants) {
     glDeleteTextures(4, textures + 1);
     glDeleteBuffers(4, buffers);
     glDeleteVertexArrays(2, arrays);
-    return m_warmedUp >= list.size();
+    if (m_warmedUp < list.size()) return false;
+    // Every program the game draws with is built: the GLSL compiler's tables (its library of built-in
+    // functions, some 6 MiB) are let go. A shader built later brings them back, at the cost of that build.
+    glReleaseShaderCompiler();
+    return true;
 }
 }  // namespace engine

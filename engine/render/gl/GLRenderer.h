@@ -24,6 +24,7 @@ struct RenderFrameStats {
     int interfaceTriangles = 0;  // triangles the interface drew
     int meshUploads = 0;         // meshes whose vertices went to the GPU: new, changed or streamed
     int64_t meshUploadBytes = 0;  // vertex and index bytes of those uploads
+    int64_t meshBufferBytes = 0;  // vertex and index storage held for meshes at the end of the frame
     int textureUploads = 0;
     double textureUploadSeconds = 0;  // spent handing texture pixels to GL, waits for the rasteriser included
     double paceWaitSeconds = 0;       // spent waiting for the rasteriser to catch up before this frame
@@ -48,7 +49,8 @@ public:
     // first draw of each kind of surface (opaque and blended meshes, particles, the interface over a
     // camera and on top, each with the kinds of texture sampling the game uses), so that no frame of play
     // waits for them. It draws one pixel of each into the back buffer, which the next frame's clear paints
-    // over: call it between frames. True once every variant is built.
+    // over: call it between frames. True once every variant is built; the call that builds the last one
+    // also lets the shader compiler's own memory go (glReleaseShaderCompiler).
     bool WarmUp(int variants);
 
     // The way frames were drawn before meshes were kept on the GPU, for benchmarks that measure both ways in

@@ -100,6 +100,29 @@ TEST_F(GLMeshBuffersTest, AMeshIsUploadedOnceWhereverItIsDrawnAndAgainOnlyWhenIt
     EXPECT_EQ(Stats().drawCalls, 3);
 }
 
+TEST_F(GLMeshBuffersTest, AMeshThatIsGoneGivesItsBuffersBackAtTheNextFrameAndAHiddenOneKeepsThem) {
+    constexpr int64_t SQUARE_BYTES = 4 * VERTEX_BYTES + 6 * static_cast<int64_t>(sizeof(uint32_t));
+    engine::SceneObject* leaving = Show(MakeSquare({1, 0, 0, 1}), {-1, 0, 0}, "Leaving");
+    engine::SceneObject* hidden = Show(MakeSquare({0, 1, 0, 1}), {1, 0, 0}, "Hidden");
+    Show(MakeSquare({0, 0, 1, 1}), {0, 1.5f, 0}, "Staying");
+    Frame();
+    EXPECT_EQ(Stats().meshBufferBytes, 3 * SQUARE_BYTES);
+
+    // Its only holder destroyed, the first square's mesh is freed at the end of the frame; the second is
+    // only switched off and stays alive.
+    eng->Destroy(leaving);
+    hidden->SetActive(false);
+    Frame();
+    Frame();
+    EXPECT_EQ(Stats().meshBufferBytes, 2 * SQUARE_BYTES) << "the hidden mesh may show again";
+
+    hidden->SetActive(true);
+    const engine::Texture shot = Frame();
+    EXPECT_EQ(Stats().meshUploads, 0) << "shown again from the buffers it kept";
+    ExpectNear(PixelAt(shot, {1, 0, 0}), {0, 1, 0, 1});
+    ExpectNear(PixelAt(shot, {-1, 0, 0}), BACKGROUND);
+}
+
 TEST_F(GLMeshBuffersTest, ASkinnedMeshStreamsItsVerticesEachFrameAndUploadsItsTrianglesOnce) {
     engine::SceneObject* body = eng->CreateObject("Body");
     engine::SceneObject* bone = eng->CreateObject("Bone");

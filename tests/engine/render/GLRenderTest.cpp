@@ -288,6 +288,21 @@ TEST_F(GLRenderTest, LinearFogBlendsTowardsTheFogColourWithDistance) {
     ExpectNear(PixelAt(Frame(), {0, 0, 0}), {0.4f, 0.5f, 0, 1}, 6);
 }
 
+TEST_F(GLRenderTest, AShaderFirstNeededAfterTheWarmUpLetTheCompilerGoIsStillBuiltAndDraws) {
+    AddSphere({0, 0, 0}, SPHERE_RED);
+    Frame();
+    int calls = 1;
+    while (!renderer->WarmUp(1)) ASSERT_LT(++calls, 100) << "the variants run out";
+    // Exponential fog is no variant the warm-up builds: its program is compiled now.
+    engine::RenderSettings::SetFog(true);
+    engine::RenderSettings::SetFogMode(engine::FogMode::Exponential);
+    engine::RenderSettings::SetFogColor({0, 1, 0, 1});
+    engine::RenderSettings::SetFogDensity(std::log(2.0f) / 4);  // half fogged at the sphere's front
+    const engine::Texture shot = Frame();
+    EXPECT_EQ(renderer->LastFrame().glError, 0u);
+    ExpectNear(PixelAt(shot, {0, 0, 0}), {0.4f, 0.5f, 0, 1}, 6);
+}
+
 TEST_F(GLRenderTest, ASkinnedMeshIsDrawnWhereItsBonesPutIt) {
     engine::SceneObject* body = eng->CreateObject("Body");
     engine::SceneObject* bone = eng->CreateObject("Bone");

@@ -261,6 +261,31 @@ TEST_F(TextRasterTest, ScaledCanvasesRasterizeAtScreenResolution) {
     EXPECT_GT(Coverage(sharp[0]), Coverage(plain[0]) * 3) << "from four times the pixels";
 }
 
+TEST_F(TextRasterTest, AnAtlasStartsNarrowWidensAsItFillsAndItsGlyphsKeepTheirPixels) {
+    constexpr float ODD_SIZE = 61;  // a raster size no other test draws, so its atlas is new here
+    const auto lay = [&](const std::string& text) {
+        Label* label = MakeText<Label>(text, {4000, 200});
+        label->SetFontSize(ODD_SIZE);
+        return TextRaster::LayoutLabel(*label, 1);
+    };
+    const std::vector<TextQuad> first = lay("AB");
+    ASSERT_EQ(first.size(), 2u);
+    const engine::TexturePtr atlas = first[0].texture;
+    EXPECT_LT(atlas->Width(), TextRaster::ATLAS_WIDTH) << "two glyphs need no full-width atlas";
+    const std::vector<engine::Color32> a = BlockPixels(first[0]);
+
+    const std::vector<TextQuad> many = lay("CDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    ASSERT_FALSE(many.empty());
+    EXPECT_EQ(many[0].texture, atlas) << "one atlas per size, grown in place";
+    EXPECT_EQ(atlas->Width(), TextRaster::ATLAS_WIDTH) << "it widens to the full width";
+    EXPECT_GT(atlas->Height(), 0);
+
+    const std::vector<TextQuad> again = lay("AB");
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(BlockPixels(again[0]), a) << "the first glyph kept its pixels through the growth";
+    EXPECT_GT(Coverage(again[1]), 255 * 10);
+}
+
 TEST(TextRasterWithoutFont, LabelsDrawNothingAndOneLineIsLogged) {
     engine::Engine engine;
     const bool wasEnabled = engine::Log::IsEnabled();
