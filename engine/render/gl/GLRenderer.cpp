@@ -713,11 +713,18 @@ void GLRenderer::Impl::Upload() {
 
 void GLRenderer::Impl::WaitForRasteriser(RenderFrameStats& stats) {
     constexpr GLuint64 PATIENCE_NS = 2'000'000'000;  // a fence that takes longer is given up on
+#ifdef __EMSCRIPTEN__
+    // The browser paces the page's frames itself, and WebGL allows no wait on a fence at all (its longest
+    // wait is 0): the fences are only looked at there, to know which frames are done.
+    constexpr bool CAN_WAIT = false;
+#else
+    constexpr bool CAN_WAIT = true;
+#endif
     const auto start = std::chrono::steady_clock::now();
     for (FrameFence& fence : fences) {
         if (!fence.sync) continue;
         // The frame that many back must be done before this one is queued; a later one is only looked at.
-        const bool mustFinish = fence.frame <= frame - MAX_FRAMES_IN_FLIGHT;
+        const bool mustFinish = CAN_WAIT && fence.frame <= frame - MAX_FRAMES_IN_FLIGHT;
         const GLenum result =
             glClientWaitSync(fence.sync, GL_SYNC_FLUSH_COMMANDS_BIT, mustFinish ? PATIENCE_NS : 0);
         const bool done = result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
