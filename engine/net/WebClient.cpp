@@ -1,6 +1,5 @@
 #include "engine/net/WebClient.h"
 
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
 
@@ -701,23 +700,6 @@ bool WebClient::Wait(const WebRequest& request, std::chrono::milliseconds timeou
             break;
     }
     return request.IsDone();
-}
-
-void WebClient::AttachToFrame() {
-    if (!m_config.attachToEngine) return;
-    Engine* engine = Engine::Current();
-    if (!engine) return;
-    if (m_hookId != 0 && m_hookEngine == engine->Generation()) return;
-    m_hookId = engine->AddStageHook(FrameStage::Network, [this](float) { Poll(); });
-    m_hookEngine = engine->Generation();
-}
-
-void WebClient::DetachFromFrame() {
-    if (m_hookId == 0) return;
-    Engine* engine = Engine::Current();
-    if (engine && engine->Generation() == m_hookEngine) engine->RemoveStageHook(m_hookId);
-    m_hookId = 0;
-    m_hookEngine = 0;
 }
 
 int WebClient::RemoveStaleDownloads(const std::filesystem::path& folder) {

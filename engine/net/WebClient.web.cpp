@@ -21,7 +21,6 @@
 
 #include "engine/net/WebClient.h"
 
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
 
@@ -604,23 +603,6 @@ void WebClient::Poll() {
 bool WebClient::Wait(const WebRequest& request, std::chrono::milliseconds) {
     Poll();
     return request.IsDone();
-}
-
-void WebClient::AttachToFrame() {
-    if (!m_config.attachToEngine) return;
-    Engine* engine = Engine::Current();
-    if (!engine) return;
-    if (m_hookId != 0 && m_hookEngine == engine->Generation()) return;
-    m_hookId = engine->AddStageHook(FrameStage::Network, [this](float) { Poll(); });
-    m_hookEngine = engine->Generation();
-}
-
-void WebClient::DetachFromFrame() {
-    if (m_hookId == 0) return;
-    Engine* engine = Engine::Current();
-    if (engine && engine->Generation() == m_hookEngine) engine->RemoveStageHook(m_hookId);
-    m_hookId = 0;
-    m_hookEngine = 0;
 }
 
 // A download is written to its temporary name and renamed within one step of a frame, so no download of

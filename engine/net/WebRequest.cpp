@@ -1,8 +1,10 @@
 // The parts of web requests that every build shares: the form a request sends, what is read of its answer,
-// the run's client and the names of unfinished downloads. The transfers themselves are the client's
-// (WebClient.cpp on libcurl; WebClient.web.cpp on the browser's fetch).
+// the run's client, its place in the frame and the names of unfinished downloads. The transfers themselves
+// are the client's (WebClient.cpp on libcurl; WebClient.web.cpp on the browser's fetch).
 
 #include "engine/net/WebClient.h"
+
+#include <engine/core/Engine.h>
 
 #include <algorithm>
 #include <atomic>
@@ -91,6 +93,24 @@ bool WebClient::IsTemporaryName(std::string_view fileName) {
         return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     return digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
+// The client is polled in the running engine's network step only while it has requests in flight.
+void WebClient::AttachToFrame() {
+    if (!m_config.attachToEngine) return;
+    Engine* engine = Engine::Current();
+    if (!engine) return;
+    if (m_hookId != 0 && m_hookEngine == engine->Generation()) return;
+    m_hookId = engine->AddStageHook(FrameStage::Network, [this](float) { Poll(); });
+    m_hookEngine = engine->Generation();
+}
+
+void WebClient::DetachFromFrame() {
+    if (m_hookId == 0) return;
+    Engine* engine = Engine::Current();
+    if (engine && engine->Generation() == m_hookEngine) engine->RemoveStageHook(m_hookId);
+    m_hookId = 0;
+    m_hookEngine = 0;
 }
 
 }  // namespace engine
