@@ -152,7 +152,10 @@ constexpr bool IN_BROWSER = false;
 #endif
 
 constexpr float CAPTURE_FLASH_SECONDS = 0.4f;  // the white flash that says a screenshot was taken
-constexpr int WARM_UP_VARIANTS = 1;  // shader variants the renderer builds ahead in a loading frame
+// What a loading frame spends building the renderer's shader variants ahead: variants one by one until this
+// much time has gone (at least one). Most take a millisecond or two, the first of each program ten; the held
+// frames are otherwise idle, so all of them are built well before the level comes.
+constexpr std::chrono::milliseconds WARM_UP_BUDGET{4};
 
 // A level is being played: the player's touches reach the tool from this frame on.
 bool LevelInPlay() {
@@ -443,9 +446,14 @@ int RunGame(const GameOptions& options) {
                 if (options.screenshot && lastFrame && !engine::SaveScreenshot(*options.screenshot))
                     screenshotFailed = true;
                 window->SwapBuffers();
-                // While the loading screen holds, the renderer builds the driver's shader variants ahead, one
-                // a frame, into the back buffer the next frame clears.
-                if (!rendererWarm && !booting) rendererWarm = renderer->WarmUp(WARM_UP_VARIANTS);
+                // While the loading screen holds, the renderer builds the driver's shader variants ahead, a few
+                // milliseconds' worth a frame, into the back buffer the next frame clears.
+                if (!rendererWarm && !booting) {
+                    const auto warmStart = std::chrono::steady_clock::now();
+                    do {
+                        rendererWarm = renderer->WarmUp(1);
+                    } while (!rendererWarm && std::chrono::steady_clock::now() - warmStart < WARM_UP_BUDGET);
+                }
                 if (!audioStarted && !booting) {
                     engine::Audio::Start(options.headless);
                     audioStarted = true;
