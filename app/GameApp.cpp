@@ -187,7 +187,7 @@ bool QuickExit() {
     return !full || !*full || std::string(full) == "0";
 }
 
-// The run is over and its last frame is on screen: the event outbox and then the preference store are
+// The run is over and its last frame is on screen: the event outbox and the preference store are
 // closed (every write was committed when it was made; closing folds the write-ahead log back into the
 // file and syncs it), what was printed goes out, and the process ends with the status, leaving the window,
 // the GL context, the sound device and every scene object to the system, which frees them at once. Taking
@@ -195,9 +195,16 @@ bool QuickExit() {
 [[noreturn]] void EndProcessNow(std::unique_ptr<engine::EventOutbox>& outbox,
                                 std::unique_ptr<engine::PreferenceStore>& store, int status) {
     engine::EventOutbox::Install(nullptr);
-    outbox.reset();
     engine::Prefs::Install(nullptr);
+    // The two files are apart and each close waits for the disk: they close side by side.
+    std::thread outboxClosing;
+    try {
+        outboxClosing = std::thread([&outbox] { outbox.reset(); });
+    } catch (const std::system_error&) {
+        outbox.reset();
+    }
     store.reset();
+    if (outboxClosing.joinable()) outboxClosing.join();
     engine::Haptics::Shutdown();  // lets go of a rumbling controller
     std::fflush(nullptr);
     std::_Exit(status);
