@@ -303,9 +303,11 @@ int RunGame(const GameOptions& options) {
     }
 
     // The interface's pictures and the sounds are painted and synthesised on worker threads while the
-    // window opens; the loading scene's interface takes them from there instead of making them itself.
+    // window opens; the loading scene's interface takes them from there instead of making them itself. The
+    // font library loads beside them.
     Art::PaintAhead();
     Tav::SynthesiseAhead();
+    engine::TextRaster::LoadLibraryAhead();
 
     GameEvents events;  // what the scenes publish and the pages and services hear, for the whole run
     // Where the game's shares go: with a window, the desktop's share; headless, a recording one.

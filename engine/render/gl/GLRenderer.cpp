@@ -388,9 +388,9 @@ struct GLRenderer::Impl {
     bool broken = false;
     bool sceneProgramTried = false, interfaceProgramTried = false;
 
-    void MakeObjects();             // the buffers, vertex arrays and stand-in texture the passes use
-    bool BuildSceneProgram();       // the general scene program, at its first need; false: it did not build
-    bool BuildInterfaceProgram();   // the interface's, likewise
+    void MakeObjects();            // the buffers, vertex arrays and stand-in texture the passes use
+    bool BuildSceneProgram();      // the general scene program, at its first need; false: it did not build
+    bool BuildInterfaceProgram();  // the interface's, likewise
     static SceneLocations Locate(GLuint program);
     // Makes the scene program for such a surface current, with this pass's uniforms; its locations, null
     // when no program for it builds.
