@@ -455,8 +455,8 @@ int RunGame(const GameOptions& options) {
                 if (options.screenshot && lastFrame && !engine::SaveScreenshot(*options.screenshot))
                     screenshotFailed = true;
                 window->SwapBuffers();
-                // While the loading screen holds, the renderer builds the driver's shader variants ahead, a few
-                // milliseconds' worth a frame, into the back buffer the next frame clears.
+                // While the loading screen holds, the renderer builds the driver's shader variants ahead, a
+                // few milliseconds' worth a frame, into the back buffer the next frame clears.
                 if (!rendererWarm && !booting) {
                     const auto warmStart = std::chrono::steady_clock::now();
                     do {
