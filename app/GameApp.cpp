@@ -152,7 +152,10 @@ constexpr bool IN_BROWSER = false;
 #endif
 
 constexpr float CAPTURE_FLASH_SECONDS = 0.4f;  // the white flash that says a screenshot was taken
-constexpr int WARM_UP_VARIANTS = 1;  // shader variants the renderer builds ahead in a loading frame
+// What a loading frame spends building the renderer's shader variants ahead: variants one by one until this
+// much time has gone (at least one). Most take a millisecond or two, the first of each program ten; the held
+// frames are otherwise idle, so all of them are built well before the level comes.
+constexpr std::chrono::milliseconds WARM_UP_BUDGET{4};
 
 // A level is being played: the player's touches reach the tool from this frame on.
 bool LevelInPlay() {
@@ -184,7 +187,7 @@ bool QuickExit() {
     return !full || !*full || std::string(full) == "0";
 }
 
-// The run is over and its last frame is on screen: the event outbox and then the preference store are
+// The run is over and its last frame is on screen: the event outbox and the preference store are
 // closed (every write was committed when it was made; closing folds the write-ahead log back into the
 // file and syncs it), what was printed goes out, and the process ends with the status, leaving the window,
 // the GL context, the sound device and every scene object to the system, which frees them at once. Taking
@@ -192,9 +195,16 @@ bool QuickExit() {
 [[noreturn]] void EndProcessNow(std::unique_ptr<engine::EventOutbox>& outbox,
                                 std::unique_ptr<engine::PreferenceStore>& store, int status) {
     engine::EventOutbox::Install(nullptr);
-    outbox.reset();
     engine::Prefs::Install(nullptr);
+    // The two files are apart and each close waits for the disk: they close side by side.
+    std::thread outboxClosing;
+    try {
+        outboxClosing = std::thread([&outbox] { outbox.reset(); });
+    } catch (const std::system_error&) {
+        outbox.reset();
+    }
     store.reset();
+    if (outboxClosing.joinable()) outboxClosing.join();
     engine::Haptics::Shutdown();  // lets go of a rumbling controller
     std::fflush(nullptr);
     std::_Exit(status);
@@ -293,9 +303,11 @@ int RunGame(const GameOptions& options) {
     }
 
     // The interface's pictures and the sounds are painted and synthesised on worker threads while the
-    // window opens; the loading scene's interface takes them from there instead of making them itself.
+    // window opens; the loading scene's interface takes them from there instead of making them itself. The
+    // font library loads beside them.
     Art::PaintAhead();
     Tav::SynthesiseAhead();
+    engine::TextRaster::LoadLibraryAhead();
 
     GameEvents events;  // what the scenes publish and the pages and services hear, for the whole run
     // Where the game's shares go: with a window, the desktop's share; headless, a recording one.
@@ -443,9 +455,14 @@ int RunGame(const GameOptions& options) {
                 if (options.screenshot && lastFrame && !engine::SaveScreenshot(*options.screenshot))
                     screenshotFailed = true;
                 window->SwapBuffers();
-                // While the loading screen holds, the renderer builds the driver's shader variants ahead, one
-                // a frame, into the back buffer the next frame clears.
-                if (!rendererWarm && !booting) rendererWarm = renderer->WarmUp(WARM_UP_VARIANTS);
+                // While the loading screen holds, the renderer builds the driver's shader variants ahead, a
+                // few milliseconds' worth a frame, into the back buffer the next frame clears.
+                if (!rendererWarm && !booting) {
+                    const auto warmStart = std::chrono::steady_clock::now();
+                    do {
+                        rendererWarm = renderer->WarmUp(1);
+                    } while (!rendererWarm && std::chrono::steady_clock::now() - warmStart < WARM_UP_BUDGET);
+                }
                 if (!audioStarted && !booting) {
                     engine::Audio::Start(options.headless);
                     audioStarted = true;

@@ -11,7 +11,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <unordered_map>
+
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#include <system_error>
+#include <thread>
+#endif
 
 namespace engine {
 
@@ -24,6 +32,71 @@ constexpr int ATLAS_START_WIDTH = 256;
 constexpr int ATLAS_START_HEIGHT = 64;  // a shelf of the largest common sizes
 constexpr int GLYPH_PADDING = 1;        // empty pixels around each glyph, so bilinear sampling stays inside
 constexpr uint32_t REPLACEMENT = 0xFFFD;
+
+#define FONT_FUNCTIONS(F)                                                                                    \
+    F(TTF_CloseFont)                                                                                         \
+    F(TTF_FontAscent)                                                                                        \
+    F(TTF_FontDescent)                                                                                       \
+    F(TTF_FontHeight)                                                                                        \
+    F(TTF_FontLineSkip)                                                                                      \
+    F(TTF_GlyphIsProvided32)                                                                                 \
+    F(TTF_GlyphMetrics32)                                                                                    \
+    F(TTF_Init)                                                                                              \
+    F(TTF_OpenFontIndex)                                                                                     \
+    F(TTF_Quit)                                                                                              \
+    F(TTF_RenderGlyph32_Blended)                                                                             \
+    F(TTF_SetFontSize)                                                                                       \
+    F(TTF_SetFontStyle)                                                                                      \
+    F(TTF_WasInit)
+
+// SDL_ttf's functions, found when the font library is loaded. On the desktop it is loaded, not linked: with
+// FreeType, HarfBuzz and GLib behind it, it cost every start a millisecond or two of library loading before
+// the game's first line; now it loads on a worker while the window opens (LoadLibraryAhead) or at the first
+// label, whichever comes first. The browser build links it into the page.
+struct FontLibrary {
+#define FONT_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
+    FONT_FUNCTIONS(FONT_FUNCTION_POINTER)
+#undef FONT_FUNCTION_POINTER
+};
+
+FontLibrary g_fontLibrary;  // filled once, under g_fontLibraryOnce
+std::once_flag g_fontLibraryOnce;
+const char*
+    g_fontLibraryFailure;  // why it could not be had; null when it was (a literal or dlerror's text, kept)
+
+const FontLibrary& Ttf() { return g_fontLibrary; }
+
+// Loads SDL_ttf once, from whichever thread asks first (the others wait for it); false when it cannot be
+// had, with the reason.
+bool LoadFontLibrary(std::string& error) {
+    std::call_once(g_fontLibraryOnce, [] {
+        FontLibrary found;
+#ifdef __EMSCRIPTEN__
+#define FONT_FUNCTION_LINKED(name) found.name = &::name;
+        FONT_FUNCTIONS(FONT_FUNCTION_LINKED)
+#undef FONT_FUNCTION_LINKED
+#else
+        // The file name of SDL_ttf 2 for SDL 2, whatever its minor version.
+        void* library = dlopen("libSDL2_ttf-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            static const std::string reason = std::string("SDL_ttf cannot be loaded (") + dlerror() + ")";
+            g_fontLibraryFailure = reason.c_str();
+            return;
+        }
+#define FONT_FUNCTION_LOOKUP(name)                                                                           \
+    found.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                                 \
+    if (!found.name) {                                                                                       \
+        g_fontLibraryFailure = "SDL_ttf lacks " #name;                                                       \
+        return;                                                                                              \
+    }
+        FONT_FUNCTIONS(FONT_FUNCTION_LOOKUP)
+#undef FONT_FUNCTION_LOOKUP
+#endif
+        g_fontLibrary = found;
+    });
+    if (g_fontLibraryFailure) error = g_fontLibraryFailure;
+    return g_fontLibraryFailure == nullptr;
+}
 
 // A glyph in its atlas: the inked block and where it sits relative to the pen on the baseline (pixels).
 struct Glyph {
@@ -64,9 +137,9 @@ struct FontState {
         atlases.clear();
         ++generation;
         if (font) {
-            TTF_CloseFont(font);
+            Ttf().TTF_CloseFont(font);
             font = nullptr;
-            TTF_Quit();
+            Ttf().TTF_Quit();
         }
         tried = false;
         currentSize = 0;
@@ -92,15 +165,19 @@ TTF_Font* Font() {
     state.Close();
     state.tried = true;
     state.openedPath = path;
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+    if (std::string error; !LoadFontLibrary(error)) {
+        Log::Warning(TAG, error + ": labels draw nothing");
+        return nullptr;
+    }
+    if (Ttf().TTF_WasInit() == 0 && Ttf().TTF_Init() != 0) {
         Log::Warning(TAG,
                      std::string("font library did not start (") + TTF_GetError() + "): labels draw nothing");
         return nullptr;
     }
-    state.font = TTF_OpenFontIndex(path.c_str(), 16, 0);
+    state.font = Ttf().TTF_OpenFontIndex(path.c_str(), 16, 0);
     if (!state.font) {
         Log::Warning(TAG, "no font at " + path + ": labels draw nothing");
-        TTF_Quit();
+        Ttf().TTF_Quit();
         return nullptr;
     }
     return state.font;
@@ -109,12 +186,12 @@ TTF_Font* Font() {
 void UseSize(TTF_Font* font, int pixelSize, bool bold) {
     FontState& state = State();
     if (state.currentSize != pixelSize) {
-        TTF_SetFontSize(font, pixelSize);
+        Ttf().TTF_SetFontSize(font, pixelSize);
         state.currentSize = pixelSize;
     }
     const int style = bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL;
     if (state.currentStyle != style) {
-        TTF_SetFontStyle(font, style);
+        Ttf().TTF_SetFontStyle(font, style);
         state.currentStyle = style;
     }
 }
@@ -130,9 +207,9 @@ SizeAtlas* AtlasFor(int pixelSize) {
                                               ATLAS_START_HEIGHT, Color32{255, 255, 255, 0});
     atlas.texture->SetWrapMode(TextureWrapMode::Clamp);
     UseSize(font, pixelSize, false);
-    atlas.ascent = TTF_FontAscent(font);
-    atlas.descent = -TTF_FontDescent(font);
-    atlas.lineSkip = std::max(TTF_FontLineSkip(font), atlas.ascent + atlas.descent);
+    atlas.ascent = Ttf().TTF_FontAscent(font);
+    atlas.descent = -Ttf().TTF_FontDescent(font);
+    atlas.lineSkip = std::max(Ttf().TTF_FontLineSkip(font), atlas.ascent + atlas.descent);
     return &atlas;
 }
 
@@ -172,12 +249,12 @@ bool Reserve(SizeAtlas& atlas, int w, int h, RectInt& block) {
 Glyph Rasterize(TTF_Font* font, SizeAtlas& atlas, int pixelSize, uint32_t codePoint, bool bold) {
     Glyph glyph;
     UseSize(font, pixelSize, bold);
-    if (!TTF_GlyphIsProvided32(font, codePoint))
-        codePoint = TTF_GlyphIsProvided32(font, REPLACEMENT) ? REPLACEMENT : '?';
+    if (!Ttf().TTF_GlyphIsProvided32(font, codePoint))
+        codePoint = Ttf().TTF_GlyphIsProvided32(font, REPLACEMENT) ? REPLACEMENT : '?';
     int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-    if (TTF_GlyphMetrics32(font, codePoint, &minX, &maxX, &minY, &maxY, &advance) != 0) return glyph;
+    if (Ttf().TTF_GlyphMetrics32(font, codePoint, &minX, &maxX, &minY, &maxY, &advance) != 0) return glyph;
     glyph.advance = advance;
-    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, codePoint, SDL_Color{255, 255, 255, 255});
+    SDL_Surface* rendered = Ttf().TTF_RenderGlyph32_Blended(font, codePoint, SDL_Color{255, 255, 255, 255});
     if (!rendered) return glyph;
     SDL_Surface* surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(rendered);
@@ -209,7 +286,8 @@ Glyph Rasterize(TTF_Font* font, SizeAtlas& atlas, int pixelSize, uint32_t codePo
         glyph.block = block;
         // The rendered cell is one line tall with the baseline at the ascent; its left edge is the pen,
         // moved left for a glyph that reaches behind it.
-        const int baselineRow = surface->h == TTF_FontHeight(font) ? TTF_FontAscent(font) : inkTop + maxY;
+        const int baselineRow =
+            surface->h == Ttf().TTF_FontHeight(font) ? Ttf().TTF_FontAscent(font) : inkTop + maxY;
         glyph.top = baselineRow - inkTop;
         glyph.left = std::min(0, minX) + inkLeft;
         atlas.dirty = true;
@@ -400,6 +478,18 @@ const std::vector<TextQuad>& NothingToDraw() {
 }
 
 }  // namespace
+
+void TextRaster::LoadLibraryAhead() {
+#ifndef __EMSCRIPTEN__
+    try {
+        std::thread([] {
+            std::string error;
+            LoadFontLibrary(error);  // a failure is reported at the first label
+        }).detach();
+    } catch (const std::system_error&) {
+    }  // no thread to be had: the first label loads it
+#endif
+}
 
 bool TextRaster::IsAvailable() { return Font() != nullptr; }
 

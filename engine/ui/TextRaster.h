@@ -56,6 +56,9 @@ public:
     static constexpr int ATLAS_WIDTH = 1024;       // the widest an atlas grows; then it grows in height
     static constexpr int MAX_ATLAS_HEIGHT = 4096;  // glyphs beyond a full atlas are not drawn
 
+    // Starts loading the font library on a worker (the desktop loads it on first use): a start calls it
+    // before it opens its window, so that the first label finds it loaded. The browser links it.
+    static void LoadLibraryAhead();
     static bool IsAvailable();                  // the font file opened (tried once per path)
     static std::string FontPath();              // the file used: the override, else the default
     static void SetFontPath(std::string path);  // empty: back to the default; caches dropped

@@ -340,6 +340,7 @@ struct GLRenderer::Impl {
         Vector3 fogParams{0};
     };
 
+    // The general scene program: the classic path draws with it, and a surface whose variant did not build.
     GLuint program = 0;
     GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
     GLuint whiteTexture = 0;
@@ -381,12 +382,20 @@ struct GLRenderer::Impl {
     float flashSeconds = 0;              // how long it fades
     float flashLeft = 0;                 // of that, still to go
 
-    bool Build(std::string& error);
+    // The programs are built where they are first needed, not with the renderer: the frames before the
+    // first thing is drawn (the opening colour) only clear the screen, and a start need not wait for them.
+    // A program that does not build is reported once and nothing is drawn from then on.
+    bool broken = false;
+    bool sceneProgramTried = false, interfaceProgramTried = false;
+
+    void MakeObjects();            // the buffers, vertex arrays and stand-in texture the passes use
+    bool BuildSceneProgram();      // the general scene program, at its first need; false: it did not build
+    bool BuildInterfaceProgram();  // the interface's, likewise
     static SceneLocations Locate(GLuint program);
-    // Makes the scene program for such a surface current, with this pass's uniforms; its locations.
-    const SceneLocations& UseScene(bool lit, bool bumped, bool soft);
+    // Makes the scene program for such a surface current, with this pass's uniforms; its locations, null
+    // when no program for it builds.
+    const SceneLocations* UseScene(bool lit, bool bumped, bool soft);
     void SetPassUniforms(const SceneLocations& at);
-    bool BuildInterface(std::string& error);
     void PrepareInterface(int width, int height);  // lays the interface out and uploads every batch
     void AddFlash(int width, int height);          // the flash's quad over everything, while it fades
     // Draws the batches of one camera's canvases (with the scene's depth) or, with null, the overlays.
@@ -415,8 +424,8 @@ GLRenderer::Impl::SceneLocations GLRenderer::Impl::Locate(GLuint program) {
             at("uBumpMap"), at("uBumped")};
 }
 
-const GLRenderer::Impl::SceneLocations& GLRenderer::Impl::UseScene(bool lit, bool bumped, bool soft) {
-    GLuint id = program;
+const GLRenderer::Impl::SceneLocations* GLRenderer::Impl::UseScene(bool lit, bool bumped, bool soft) {
+    GLuint id = 0;  // the general program, unless a variant draws
     const SceneLocations* at = &loc;
     int64_t* heldPass = &programPass;
     const int fogMode = std::clamp(passUniforms.fogMode, 0, FOG_MODES - 1);
@@ -424,7 +433,7 @@ const GLRenderer::Impl::SceneLocations& GLRenderer::Impl::UseScene(bool lit, boo
         SceneVariant& variant =
             variants[static_cast<size_t>((lit ? 1 : 0) | (bumped ? 2 : 0) | (soft ? 4 : 0)) +
                      8 * static_cast<size_t>(fogMode)];
-        if (!variant.program && !variant.failed) {
+        if (!variant.program && !variant.failed && !broken) {
             std::string source = FRAGMENT_SHADER;
             const auto b = [](bool on) { return on ? "true\n" : "false\n"; };
             source.insert(source.find('\n') + 1, std::string("#define LIT ") + b(lit) + "#define BUMPED " +
@@ -444,6 +453,10 @@ const GLRenderer::Impl::SceneLocations& GLRenderer::Impl::UseScene(bool lit, boo
             heldPass = &variant.pass;
         }
     }
+    if (!id) {
+        if (!BuildSceneProgram()) return nullptr;
+        id = program;
+    }
     if (boundProgram != id) {
         glUseProgram(id);
         boundProgram = id;
@@ -452,7 +465,7 @@ const GLRenderer::Impl::SceneLocations& GLRenderer::Impl::UseScene(bool lit, boo
         *heldPass = pass;
         SetPassUniforms(*at);
     }
-    return *at;
+    return at;
 }
 
 void GLRenderer::Impl::SetPassUniforms(const SceneLocations& at) {
@@ -469,11 +482,38 @@ void GLRenderer::Impl::SetPassUniforms(const SceneLocations& at) {
     glUniform3f(at.fogParams, u.fogParams.x, u.fogParams.y, u.fogParams.z);
 }
 
-bool GLRenderer::Impl::Build(std::string& error) {
-    program = LinkProgram(VERTEX_SHADER, FRAGMENT_SHADER, error);
-    if (!program) return false;
-    loc = Locate(program);
+bool GLRenderer::Impl::BuildSceneProgram() {
+    if (!sceneProgramTried && !broken) {
+        sceneProgramTried = true;
+        std::string error;
+        program = LinkProgram(VERTEX_SHADER, FRAGMENT_SHADER, error);
+        if (program) {
+            loc = Locate(program);
+        } else {
+            broken = true;
+            Log::Error(TAG, "the scene shader did not build; nothing will be drawn: " + error);
+        }
+    }
+    return program != 0;
+}
 
+bool GLRenderer::Impl::BuildInterfaceProgram() {
+    if (!interfaceProgramTried && !broken) {
+        interfaceProgramTried = true;
+        std::string error;
+        interfaceProgram = LinkProgram(INTERFACE_VERTEX_SHADER, INTERFACE_FRAGMENT_SHADER, error);
+        if (interfaceProgram) {
+            interfaceProjection = glGetUniformLocation(interfaceProgram, "uProjection");
+            interfaceMainTex = glGetUniformLocation(interfaceProgram, "uMainTex");
+        } else {
+            broken = true;
+            Log::Error(TAG, "the interface shader did not build; nothing will be drawn: " + error);
+        }
+    }
+    return interfaceProgram != 0;
+}
+
+void GLRenderer::Impl::MakeObjects() {
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vertexBuffer);
     glGenBuffers(1, &indexBuffer);
@@ -489,14 +529,6 @@ bool GLRenderer::Impl::Build(std::string& error) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return BuildInterface(error);
-}
-
-bool GLRenderer::Impl::BuildInterface(std::string& error) {
-    interfaceProgram = LinkProgram(INTERFACE_VERTEX_SHADER, INTERFACE_FRAGMENT_SHADER, error);
-    if (!interfaceProgram) return false;
-    interfaceProjection = glGetUniformLocation(interfaceProgram, "uProjection");
-    interfaceMainTex = glGetUniformLocation(interfaceProgram, "uMainTex");
 
     glGenVertexArrays(1, &interfaceVao);
     glGenBuffers(1, &interfaceBuffer);
@@ -515,7 +547,6 @@ bool GLRenderer::Impl::BuildInterface(std::string& error) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(float), offset(0));
     glBindVertexArray(0);
-    return true;
 }
 
 void GLRenderer::Impl::AddFlash(int width, int height) {
@@ -572,7 +603,7 @@ void GLRenderer::Impl::DrawInterface(const Camera* camera, int width, int height
     if (interfaceFirst.empty() || width <= 0 || height <= 0) return;
     const bool any = std::any_of(interfaceList.batches.begin(), interfaceList.batches.end(),
                                  [&](const UiDrawBatch& batch) { return batch.camera == camera; });
-    if (!any) return;
+    if (!any || !BuildInterfaceProgram()) return;
 
     glBindVertexArray(interfaceVao);
     glUseProgram(interfaceProgram);
@@ -900,7 +931,9 @@ void GLRenderer::Impl::DrawMesh(const DrawItem& item, RenderFrameStats& stats) {
     const TextureEntry* bump = material ? TextureFor(material->GetTexture(Material::BUMP_MAP)) : nullptr;
     const bool lit = hasNormals && !item.unlit;
     const bool bumped = bump && hasUv && lit;
-    const SceneLocations& loc = UseScene(lit, bumped, false);
+    const SceneLocations* program = UseScene(lit, bumped, false);
+    if (!program) return;
+    const SceneLocations& loc = *program;
     glUniformMatrix4fv(loc.model, 1, GL_FALSE, &item.model[0][0]);
     glUniformMatrix3fv(loc.normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
     glUniform4f(loc.textureScaleOffset, scale.x, scale.y, offset.x, offset.y);
@@ -968,7 +1001,9 @@ void GLRenderer::Impl::DrawParticles(const Camera& camera, RenderFrameStats& sta
     Upload();
     const Matrix4 identity{1};
     const glm::mat3 normalIdentity{1};
-    const SceneLocations& loc = UseScene(false, false, true);
+    const SceneLocations* program = UseScene(false, false, true);
+    if (!program) return;
+    const SceneLocations& loc = *program;
     glUniformMatrix4fv(loc.model, 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(loc.normalMatrix, 1, GL_FALSE, &normalIdentity[0][0]);
     glUniform4f(loc.textureScaleOffset, 1, 1, 0, 0);
@@ -988,11 +1023,7 @@ void GLRenderer::Impl::DrawParticles(const Camera& camera, RenderFrameStats& sta
 }
 
 GLRenderer::GLRenderer(Engine& engine) : m_impl(std::make_unique<Impl>()), m_engine(engine) {
-    std::string error;
-    if (!m_impl->Build(error)) {
-        Log::Error(TAG, "the shaders did not build; nothing will be drawn: " + error);
-        m_impl->Free();
-    }
+    m_impl->MakeObjects();
     const char* classic = std::getenv("SNUBBLE_CLASSIC_RENDERER");
     m_impl->classic = classic && std::string(classic) == "1";
     m_hookId = m_engine.AddStageHook(FrameStage::Render, [this](float) { Render(); });
@@ -1005,7 +1036,7 @@ GLRenderer::~GLRenderer() {
     m_impl->Free();
 }
 
-bool GLRenderer::IsValid() const { return m_impl->program != 0 && m_impl->interfaceProgram != 0; }
+bool GLRenderer::IsValid() const { return m_impl->BuildSceneProgram() && m_impl->BuildInterfaceProgram(); }
 
 void GLRenderer::SetClassicPath(bool classic) { m_impl->classic = classic; }
 
@@ -1025,7 +1056,7 @@ void GLRenderer::Flash(Color color, float seconds) {
 void GLRenderer::Render() {
     m_stats = {};
     Impl& impl = *m_impl;
-    if (!impl.program) return;
+    if (impl.broken) return;
     impl.textureUploads = 0;
     impl.textureUploadSeconds = 0;
     if (!impl.classic) impl.WaitForRasteriser(m_stats);
@@ -1220,6 +1251,8 @@ std::vector<WarmVariant> WarmVariants() {
     for (const WarmSampler main : samplers) list.push_back({false, true, true, true, main, white});
     list.push_back({false, true, false, true, white, white, false, true});  // particles
     for (const WarmSampler main : samplers) list.push_back({true, true, false, true, main, white});
+    // Blended flat art laid on the level (the strips' sheets, the glow): unlit, one-sided, pulled forward.
+    for (const WarmSampler main : samplers) list.push_back({false, true, true, true, main, white, false});
     list.push_back({false, false, false, true, white, white, false});                   // unlit meshes
     list.push_back({false, false, false, true, WarmSampler::RepeatPow2, white, false});  // unlit art
     list.push_back({false, false, false, true, white, white, true, false, 0});          // fogless models
@@ -1249,7 +1282,7 @@ GLuint MakeWarmTexture(WarmSampler sampler) {
 bool GLRenderer::WarmUp(int variants) {
     Impl& impl = *m_impl;
     const std::vector<WarmVariant> list = WarmVariants();
-    if (!impl.program || !impl.interfaceProgram || m_warmedUp >= list.size()) return true;
+    if (m_warmedUp >= list.size() || !impl.BuildInterfaceProgram()) return true;
     const int width = std::max(Screen::Width(), 1), height = std::max(Screen::Height(), 1);
 
     // Its own buffers and textures, in the layouts the two passes draw from (meshes: one interleaved
@@ -1347,7 +1380,9 @@ bool GLRenderer::WarmUp(int variants) {
         impl.passUniforms = Impl::PassUniforms{};
         impl.passUniforms.fogMode = variant.fogMode;
         ++impl.pass;
-        const Impl::SceneLocations& loc = impl.UseScene(variant.lit, bumped, variant.soft);
+        const Impl::SceneLocations* program = impl.UseScene(variant.lit, bumped, variant.soft);
+        if (!program) continue;
+        const Impl::SceneLocations& loc = *program;
         glBindVertexArray(arrays[0]);
         glUniformMatrix4fv(loc.model, 1, GL_FALSE, &identity[0][0]);
         glUniformMatrix4fv(loc.view, 1, GL_FALSE, &identity[0][0]);

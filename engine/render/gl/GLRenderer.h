@@ -33,12 +33,14 @@ struct RenderFrameStats {
 
 class GLRenderer {
 public:
-    explicit GLRenderer(Engine& engine);  // hooks into the render stage; shaders are built here
+    // Hooks into the render stage. Each shader is built when it is first needed (frames that only clear
+    // the screen build none), by WarmUp or by IsValid.
+    explicit GLRenderer(Engine& engine);
     GLRenderer(const GLRenderer&) = delete;
     GLRenderer& operator=(const GLRenderer&) = delete;
     ~GLRenderer();  // removes the hook and frees GL objects (the context must still be current)
 
-    bool IsValid() const;  // the scene and interface shaders compiled and linked
+    bool IsValid() const;  // the scene and interface shaders compile and link (built now if not yet)
     void Render();         // one frame of every camera at the screen's size; the hook calls this
     const RenderFrameStats& LastFrame() const { return m_stats; }
     void SetKeyLight(Vector3 direction, Color color);  // the direction the light travels, world space

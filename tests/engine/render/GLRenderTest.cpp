@@ -288,6 +288,24 @@ TEST_F(GLRenderTest, LinearFogBlendsTowardsTheFogColourWithDistance) {
     ExpectNear(PixelAt(Frame(), {0, 0, 0}), {0.4f, 0.5f, 0, 1}, 6);
 }
 
+// A renderer builds its shaders where they are first needed: frames that only clear build none, and the
+// first frame that draws builds them then, in the middle of a run, and draws as one built at once does.
+TEST_F(GLRenderTest, ARendererWhoseFirstFramesOnlyClearedDrawsItsFirstMeshAndWarmsUpAfterwards) {
+    renderer.reset();
+    renderer = std::make_unique<engine::GLRenderer>(*eng);  // not asked IsValid: nothing built yet
+    renderer->SetKeyLight({0, 0, 1}, {0.6f, 0.6f, 0.6f, 1});
+    for (int i = 0; i < 3; ++i) {
+        const engine::Texture cleared = Frame();
+        ExpectNear(cleared.GetPixel32(WIDTH / 2, HEIGHT / 2), BACKGROUND, 1);
+    }
+    AddSphere({0, 0, 0}, SPHERE_RED);
+    ExpectNear(PixelAt(Frame(), {0, 0, 0}), {0.8f, 0, 0, 1});
+    int calls = 1;
+    while (!renderer->WarmUp(1)) ASSERT_LT(++calls, 100) << "the variants run out";
+    EXPECT_TRUE(renderer->IsValid());
+    ExpectNear(PixelAt(Frame(), {0, 0, 0}), {0.8f, 0, 0, 1});
+}
+
 TEST_F(GLRenderTest, AShaderFirstNeededAfterTheWarmUpLetTheCompilerGoIsStillBuiltAndDraws) {
     AddSphere({0, 0, 0}, SPHERE_RED);
     Frame();
