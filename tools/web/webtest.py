@@ -1,5 +1,5 @@
 """The browser test: the page of build/web in headless chromium. First the web client's own page
-(tests/webclient.html, from tests/web/WebClientPage.cpp) runs every behaviour of the browser's web client against
+(build/web-tests/webclient.html, served as /tests/, from tests/web/WebClientPage.cpp) runs every behaviour of the browser's web client against
 this server's /net/ addresses. Then the bot plays three levels
 (?autoplay=3&seed=1); the page's console must carry the same "level …" and "page …" lines as the headless
 game, the canvas must show a picture, and after a reload the progress must still be there (the next level
@@ -93,6 +93,20 @@ class TestServer(serve.PageHandler):
     batches = []      # (content type, body) of every OTLP batch
     social = []       # the fields of every multipart form the social network's graph got, or an error text
     videos = []       # (name, bytes sent, whole) of every video request
+
+    tests_folder = None  # where the web client's own page was built (beside the game's page), or None
+
+    def translate_path(self, path):
+        # The web client's page is not in the game's folder, so a deployed build/web holds the game alone;
+        # the test serves it under /tests/.
+        if self.tests_folder and path.split("?")[0].startswith("/tests/"):
+            game_folder = self.directory
+            self.directory = self.tests_folder
+            try:
+                return super().translate_path(path[len("/tests"):])
+            finally:
+                self.directory = game_folder
+        return super().translate_path(path)
 
     def record(self, method):
         with self.lock:
@@ -276,6 +290,7 @@ def main():
     shot = sys.argv[2] if len(sys.argv) > 2 else os.path.join(folder, "web-test.png")
     back_shot = os.path.splitext(shot)[0] + "-back.png"
     escape_shot = os.path.splitext(shot)[0] + "-escape.png"
+    TestServer.tests_folder = os.path.normpath(folder) + "-tests"
     server = serve.start(folder, handler_class=TestServer)
     origin = f"http://127.0.0.1:{server.server_port}"
     page = origin + "/index.html"
