@@ -199,20 +199,9 @@ void EventUploader::OnAnswer(const WebRequest& request) {
 }
 
 void EventUploader::Attach() {
-    if (!m_config.attachToEngine) return;
-    Engine* engine = Engine::Current();
-    if (!engine) return;
-    if (m_hookId != 0 && m_hookEngine == engine->Generation()) return;
-    m_hookId = engine->AddStageHook(FrameStage::Network, [this](float) { Pump(); });
-    m_hookEngine = engine->Generation();
+    if (m_config.attachToEngine) m_frameHook.Attach(FrameStage::Network, [this](float) { Pump(); });
 }
 
-void EventUploader::Detach() {
-    if (m_hookId == 0) return;
-    Engine* engine = Engine::Current();
-    if (engine && engine->Generation() == m_hookEngine) engine->RemoveStageHook(m_hookId);
-    m_hookId = 0;
-    m_hookEngine = 0;
-}
+void EventUploader::Detach() { m_frameHook.Detach(); }
 
 }  // namespace engine

@@ -13,6 +13,8 @@
 // Everything runs on the main thread through the web client; no call waits for the network. With nothing to
 // send the uploader is not in the frame at all; while it waits for a retry it looks at the clock once a frame.
 
+#include "engine/core/StageHookSlot.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,8 +92,7 @@ private:
     int m_failures = 0;
     int64_t m_sent = 0, m_refused = 0;
     bool m_stopped = false;
-    int m_hookId = 0;
-    uint64_t m_hookEngine = 0;
+    StageHookSlot m_frameHook;  // pumps in the network step while attached
     std::shared_ptr<bool> m_alive;  // callbacks of a request that outlives the uploader do nothing
     struct Rng;
     std::unique_ptr<Rng> m_rng;

@@ -15,6 +15,8 @@
 // (The wait captures a plain pointer, the sequence's local keeps the request: g++ 12 destroys a lambda
 // written inside a co_await twice, which frees a captured shared_ptr one time too many.)
 
+#include "engine/core/StageHookSlot.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -165,8 +167,7 @@ private:
     Config m_config;
     std::shared_ptr<Worker> m_worker;  // started with the first request
     std::vector<RequestPtr> m_inFlight;
-    int m_hookId = 0;
-    uint64_t m_hookEngine = 0;  // the generation of the engine the hook is in
+    StageHookSlot m_frameHook;  // polls in the network step while requests are in flight
 };
 
 }  // namespace engine

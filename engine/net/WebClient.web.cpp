@@ -438,10 +438,6 @@ void WebRequest::Finish(long status, std::string error) {
 
 // ---- WebClient
 
-WebClient::WebClient() : WebClient(Config{}) {}
-
-WebClient::WebClient(Config config) : m_config(std::move(config)) {}
-
 WebClient::~WebClient() {
     DetachFromFrame();
     for (const RequestPtr& request : m_inFlight) {
@@ -453,17 +449,6 @@ WebClient::~WebClient() {
         }
     }
     if (Current() == this) Install(nullptr);
-}
-
-WebClient::RequestPtr WebClient::Get(std::string url) { return Get(std::move(url), m_config.defaults); }
-WebClient::RequestPtr WebClient::Download(std::string url, std::filesystem::path file) {
-    return Download(std::move(url), std::move(file), m_config.defaults);
-}
-WebClient::RequestPtr WebClient::PostJson(std::string url, std::string json) {
-    return PostJson(std::move(url), std::move(json), m_config.defaults);
-}
-WebClient::RequestPtr WebClient::PostForm(std::string url, WebForm form) {
-    return PostForm(std::move(url), std::move(form), m_config.defaults);
 }
 
 WebClient::RequestPtr WebClient::Get(std::string url, const WebRequestOptions& options) {

@@ -4,7 +4,6 @@
 
 #include "engine/net/WebClient.h"
 
-#include <engine/core/Engine.h>
 
 #include <algorithm>
 #include <atomic>
@@ -95,22 +94,27 @@ bool WebClient::IsTemporaryName(std::string_view fileName) {
     return digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
 }
 
-// The client is polled in the running engine's network step only while it has requests in flight.
-void WebClient::AttachToFrame() {
-    if (!m_config.attachToEngine) return;
-    Engine* engine = Engine::Current();
-    if (!engine) return;
-    if (m_hookId != 0 && m_hookEngine == engine->Generation()) return;
-    m_hookId = engine->AddStageHook(FrameStage::Network, [this](float) { Poll(); });
-    m_hookEngine = engine->Generation();
+WebClient::WebClient() : WebClient(Config{}) {}
+
+WebClient::WebClient(Config config) : m_config(std::move(config)) {}
+
+// Requests with the client's own options.
+WebClient::RequestPtr WebClient::Get(std::string url) { return Get(std::move(url), m_config.defaults); }
+WebClient::RequestPtr WebClient::Download(std::string url, std::filesystem::path file) {
+    return Download(std::move(url), std::move(file), m_config.defaults);
+}
+WebClient::RequestPtr WebClient::PostJson(std::string url, std::string json) {
+    return PostJson(std::move(url), std::move(json), m_config.defaults);
+}
+WebClient::RequestPtr WebClient::PostForm(std::string url, WebForm form) {
+    return PostForm(std::move(url), std::move(form), m_config.defaults);
 }
 
-void WebClient::DetachFromFrame() {
-    if (m_hookId == 0) return;
-    Engine* engine = Engine::Current();
-    if (engine && engine->Generation() == m_hookEngine) engine->RemoveStageHook(m_hookId);
-    m_hookId = 0;
-    m_hookEngine = 0;
+// The client is polled in the running engine's network step only while it has requests in flight.
+void WebClient::AttachToFrame() {
+    if (m_config.attachToEngine) m_frameHook.Attach(FrameStage::Network, [this](float) { Poll(); });
 }
+
+void WebClient::DetachFromFrame() { m_frameHook.Detach(); }
 
 }  // namespace engine

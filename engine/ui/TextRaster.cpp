@@ -481,13 +481,25 @@ const std::vector<TextQuad>& NothingToDraw() {
 
 void TextRaster::LoadLibraryAhead() {
 #ifndef __EMSCRIPTEN__
-    try {
-        std::thread([] {
-            std::string error;
-            LoadFontLibrary(error);  // a failure is reported at the first label
-        }).detach();
-    } catch (const std::system_error&) {
-    }  // no thread to be had: the first label loads it
+    // The loader's thread is joined when the run ends: a process that ends while another thread is inside
+    // the library loader can hang in the loader's own teardown.
+    struct Loader {
+        std::thread thread;
+        ~Loader() {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    static Loader loader;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            loader.thread = std::thread([] {
+                std::string error;
+                LoadFontLibrary(error);  // a failure is reported at the first label
+            });
+        } catch (const std::system_error&) {
+        }  // no thread to be had: the first label loads it
+    });
 #endif
 }
 

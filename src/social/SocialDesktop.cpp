@@ -448,18 +448,10 @@ void SocialDesktop::EndLogin(const SocialResult* result) {
 }
 
 void SocialDesktop::AttachLogin() {
-    engine::Engine* engine = engine::Engine::Current();
-    if (!engine || (m_loginHook != 0 && m_loginEngine == engine->Generation())) return;
-    m_loginHook = engine->AddStageHook(engine::FrameStage::Network, [this](float) { PumpLogin(); });
-    m_loginEngine = engine->Generation();
+    m_loginHook.Attach(engine::FrameStage::Network, [this](float) { PumpLogin(); });
 }
 
-void SocialDesktop::DetachLogin() {
-    if (m_loginHook == 0) return;
-    engine::Engine* engine = engine::Engine::Current();
-    if (engine && engine->Generation() == m_loginEngine) engine->RemoveStageHook(m_loginHook);
-    m_loginHook = 0;
-}
+void SocialDesktop::DetachLogin() { m_loginHook.Detach(); }
 
 void SocialDesktop::Logout() {
     CancelLogin();

@@ -7,6 +7,7 @@
 
 #include "services/SocialLibrary.h"
 
+#include <engine/core/StageHookSlot.h>
 #include <engine/net/EventUploader.h>
 
 #include <cstdint>
@@ -83,8 +84,7 @@ private:
     engine::WebClient* m_web;
     std::function<double()> m_clock;
     std::unique_ptr<LoginFlow> m_login;
-    int m_loginHook = 0;
-    uint64_t m_loginEngine = 0;
+    engine::StageHookSlot m_loginHook;  // polls the login in the network step while one runs
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<engine::EventUploader> m_delivery;
     std::function<void()> m_startDelivery;

@@ -253,6 +253,7 @@ TEST_F(PictureCommands, TheCurveOfTheFirstHundredDaysIsAnSvgOfTheGamesCompositio
     ASSERT_TRUE(ParseXml(ReadFile(out), svg, error)) << error;
     ASSERT_FALSE(svg.empty());
     EXPECT_EQ(svg.front().name, "svg");
+    // The standard SVG namespace: a name an image viewer recognises, never an address anything fetches.
     EXPECT_EQ(Attribute(svg.front(), "xmlns"), "http://www.w3.org/2000/svg");
 
     // One mark per day, carrying the numbers `levels`, `tasks` and `targets` print for it.
