@@ -1,5 +1,6 @@
 #include "engine/media/VideoPlayer.h"
 
+#include <engine/core/AheadTask.h>
 #include <engine/core/Log.h>
 #include <engine/core/Time.h>
 
@@ -549,24 +550,10 @@ void VideoPlayer::Advance() {
 }
 
 void LoadVideoLibrariesAhead() {
-    // The loader's thread, joined when the run ends (a run that ends first waits for the load to finish).
-    struct Loader {
-        std::thread thread;
-        ~Loader() {
-            if (thread.joinable()) thread.join();
-        }
-    };
-    static Loader loader;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        try {
-            loader.thread = std::thread([] {
-                std::string why;
-                LoadVideoLibraries(why);  // a failure is told by the player or picture that needs them
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: the first video or picture loads them itself.
-        }
+    static AheadTask loader;  // without a thread, the first video or picture loads them itself
+    loader.StartOnce([] {
+        std::string why;
+        LoadVideoLibraries(why);  // a failure is told by the player or picture that needs them
     });
 }
 

@@ -359,51 +359,23 @@ std::vector<OutboxEvent> EventOutbox::Oldest(size_t limit, std::string_view chan
 
 bool EventOutbox::Remove(int64_t firstSeq, int64_t lastSeq, std::string_view channel, bool allBut) {
     if (!m_statements) return false;
-    if (!channel.empty()) return RemoveOfChannel(firstSeq, lastSeq, channel, allBut);
-    // What goes is counted over the batch's range alone, in the same transaction as the delete.
-    Failure failure;
-    if (!Exec(m_db, "BEGIN IMMEDIATE", failure)) return false;
-    sqlite3_stmt* range = nullptr;
-    int64_t count = 0, bytes = 0;
-    int rc = sqlite3_prepare_v2(m_db, "SELECT count(*), coalesce(sum(size), 0) FROM events WHERE seq BETWEEN ?1 AND ?2",
-                                -1, &range, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_int64(range, 1, firstSeq);
-        sqlite3_bind_int64(range, 2, lastSeq);
-        rc = sqlite3_step(range);
-        if (rc == SQLITE_ROW) {
-            count = sqlite3_column_int64(range, 0);
-            bytes = sqlite3_column_int64(range, 1);
-        }
-    }
-    sqlite3_finalize(range);
-    sqlite3_stmt* remove = m_statements->remove;
-    sqlite3_bind_int64(remove, 1, firstSeq);
-    sqlite3_bind_int64(remove, 2, lastSeq);
-    const bool removed = rc == SQLITE_ROW && sqlite3_step(remove) == SQLITE_DONE;
-    sqlite3_reset(remove);
-    if (!removed || !Exec(m_db, "COMMIT", failure)) {
-        Exec(m_db, "ROLLBACK", failure);
-        return false;
-    }
-    m_count -= count;
-    m_bytes -= bytes;
-    return true;
-}
-
-bool EventOutbox::RemoveOfChannel(int64_t firstSeq, int64_t lastSeq, std::string_view channel, bool allBut) {
-    const std::string match = allBut ? " AND channel != ?3" : " AND channel = ?3";
+    // What goes is counted over the batch's range alone (of one channel, or of all but one, when a channel
+    // is named), in the same transaction as the delete.
+    const std::string where = std::string(" WHERE seq BETWEEN ?1 AND ?2") +
+                              (channel.empty() ? "" : allBut ? " AND channel != ?3" : " AND channel = ?3");
+    const auto bind = [&](sqlite3_stmt* statement) {
+        sqlite3_bind_int64(statement, 1, firstSeq);
+        sqlite3_bind_int64(statement, 2, lastSeq);
+        if (!channel.empty()) BindText(statement, 3, channel);
+    };
     Failure failure;
     if (!Exec(m_db, "BEGIN IMMEDIATE", failure)) return false;
     int64_t count = 0, bytes = 0;
     sqlite3_stmt* range = nullptr;
-    int rc = sqlite3_prepare_v2(
-        m_db, ("SELECT count(*), coalesce(sum(size), 0) FROM events WHERE seq BETWEEN ?1 AND ?2" + match).c_str(), -1,
-        &range, nullptr);
+    int rc = sqlite3_prepare_v2(m_db, ("SELECT count(*), coalesce(sum(size), 0) FROM events" + where).c_str(), -1,
+                                &range, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_bind_int64(range, 1, firstSeq);
-        sqlite3_bind_int64(range, 2, lastSeq);
-        BindText(range, 3, channel);
+        bind(range);
         rc = sqlite3_step(range);
         if (rc == SQLITE_ROW) {
             count = sqlite3_column_int64(range, 0);
@@ -412,16 +384,19 @@ bool EventOutbox::RemoveOfChannel(int64_t firstSeq, int64_t lastSeq, std::string
     }
     sqlite3_finalize(range);
     bool removed = false;
-    sqlite3_stmt* remove = nullptr;
-    if (rc == SQLITE_ROW &&
-        sqlite3_prepare_v2(m_db, ("DELETE FROM events WHERE seq BETWEEN ?1 AND ?2" + match).c_str(), -1, &remove,
-                           nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(remove, 1, firstSeq);
-        sqlite3_bind_int64(remove, 2, lastSeq);
-        BindText(remove, 3, channel);
+    if (rc == SQLITE_ROW && channel.empty()) {
+        sqlite3_stmt* remove = m_statements->remove;  // the whole range: the statement kept for it
+        bind(remove);
         removed = sqlite3_step(remove) == SQLITE_DONE;
+        sqlite3_reset(remove);
+    } else if (rc == SQLITE_ROW) {
+        sqlite3_stmt* remove = nullptr;
+        if (sqlite3_prepare_v2(m_db, ("DELETE FROM events" + where).c_str(), -1, &remove, nullptr) == SQLITE_OK) {
+            bind(remove);
+            removed = sqlite3_step(remove) == SQLITE_DONE;
+        }
+        sqlite3_finalize(remove);
     }
-    sqlite3_finalize(remove);
     if (!removed || !Exec(m_db, "COMMIT", failure)) {
         Exec(m_db, "ROLLBACK", failure);
         return false;

@@ -105,7 +105,6 @@ public:
 private:
     struct Statements;
     EventOutbox() = default;
-    bool RemoveOfChannel(int64_t firstSeq, int64_t lastSeq, std::string_view channel, bool allBut);
     bool Trim();  // back within the bounds; the oldest go and are counted
     bool SetMeta(std::string_view key, int64_t value);
 

@@ -1,5 +1,6 @@
 #include "engine/ui/TextRaster.h"
 
+#include <engine/core/AheadTask.h>
 #include <engine/core/Log.h>
 #include <engine/ui/CanvasGroup.h>
 #include <engine/ui/RectTransform.h>
@@ -481,24 +482,10 @@ const std::vector<TextQuad>& NothingToDraw() {
 
 void TextRaster::LoadLibraryAhead() {
 #ifndef __EMSCRIPTEN__
-    // The loader's thread is joined when the run ends: a process that ends while another thread is inside
-    // the library loader can hang in the loader's own teardown.
-    struct Loader {
-        std::thread thread;
-        ~Loader() {
-            if (thread.joinable()) thread.join();
-        }
-    };
-    static Loader loader;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        try {
-            loader.thread = std::thread([] {
-                std::string error;
-                LoadFontLibrary(error);  // a failure is reported at the first label
-            });
-        } catch (const std::system_error&) {
-        }  // no thread to be had: the first label loads it
+    static AheadTask loader;  // without a thread, the first label loads it
+    loader.StartOnce([] {
+        std::string error;
+        LoadFontLibrary(error);  // a failure is reported at the first label
     });
 #endif
 }
