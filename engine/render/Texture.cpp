@@ -32,6 +32,16 @@ Texture::Texture(std::string name, int width, int height, Color32 fill) : m_name
     Reinitialize(width, height, fill);
 }
 
+Texture::Texture(std::string name, int width, int height, std::vector<Color32>&& pixels)
+    : m_name(std::move(name)) {
+    m_width = std::max(width, 1);
+    m_height = std::max(height, 1);
+    if (pixels.size() == static_cast<size_t>(m_width) * static_cast<size_t>(m_height))
+        m_pixels = std::move(pixels);
+    else
+        m_pixels.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), Color32{});
+}
+
 void Texture::Reinitialize(int width, int height, Color32 fill) {
     m_width = std::max(width, 1);
     m_height = std::max(height, 1);

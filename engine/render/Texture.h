@@ -32,6 +32,9 @@ enum class FilterMode { Point, Bilinear, Trilinear };  // how the renderer sampl
 class Texture {
 public:
     Texture(std::string name, int width, int height, Color32 fill = {});  // sizes below 1 become 1
+    // Takes the pixels (rows from the bottom) as they are when there are width × height of them, without a
+    // copy; otherwise every pixel is transparent black, as SetPixels would leave them.
+    Texture(std::string name, int width, int height, std::vector<Color32>&& pixels);
     Texture(const Texture&) = default;
     Texture& operator=(const Texture&) = default;
     virtual ~Texture() = default;

@@ -239,8 +239,9 @@ Picture Finish(const std::string&, const Canvas& canvas, float pixelsPerUnit, Ve
 }
 
 engine::SpritePtr ToSprite(const std::string& name, Picture picture) {
-    auto texture = std::make_shared<engine::Texture>(name, picture.width, picture.height);
-    texture->SetPixels(picture.pixels);
+    // The painted pixels become the texture's own: no second copy of every picture is made.
+    auto texture =
+        std::make_shared<engine::Texture>(name, picture.width, picture.height, std::move(picture.pixels));
     texture->SetWrapMode(engine::TextureWrapMode::Clamp);  // no bleeding from the opposite edge
     texture->SetFilter(engine::FilterMode::Bilinear);
     texture->Apply();

@@ -73,6 +73,33 @@ TEST(TextureSampling, PixelsOutsideTheTextureAreReadByTheWrapModeAndNeverWritten
     EXPECT_EQ(texture->Pixels()[1], CLEAR_BLUE);
 }
 
+TEST(TextureSampling, ATextureMadeFromPixelsTakesThemWithoutACopyOnlyWhenTheirCountFitsItsSize) {
+    std::vector<Color32> pixels{RED, CLEAR_BLUE};
+    const Color32* held = pixels.data();
+    const Texture taken("taken", 2, 1, std::move(pixels));
+    EXPECT_EQ(taken.Pixels().data(), held) << "the same storage, not a copy";
+    EXPECT_EQ(taken.GetPixel32(0, 0), RED);
+    EXPECT_EQ(taken.GetPixel32(1, 0), CLEAR_BLUE);
+
+    struct Case {
+        const char* what;
+        int width, height;
+        std::vector<Color32> pixels;
+        size_t count;  // the texture's pixels, all transparent black
+    };
+    const Case wrong[] = {
+        {"too few", 2, 2, {RED, RED, RED}, 4},
+        {"too many", 1, 1, {RED, RED}, 1},
+        {"none for a size below 1, which becomes 1", 0, -3, {}, 1},
+    };
+    for (const Case& c : wrong) {
+        SCOPED_TRACE(c.what);
+        std::vector<Color32> given = c.pixels;
+        const Texture texture("wrong", c.width, c.height, std::move(given));
+        EXPECT_EQ(texture.Pixels(), std::vector<Color32>(c.count, Color32{}));
+    }
+}
+
 TEST(RenderTextureReadBack, ABlockOfTheActiveTargetIsCopiedIntoATexture) {
     auto target = std::make_shared<RenderTexture>("paint", 8, 8);
     target->Clear(Color::Clear());
