@@ -8,6 +8,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -18,8 +19,12 @@
 
 #ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #endif
 
 namespace engine {
@@ -44,6 +49,7 @@ constexpr uint32_t REPLACEMENT = 0xFFFD;
     F(TTF_GlyphMetrics32)                                                                                    \
     F(TTF_Init)                                                                                              \
     F(TTF_OpenFontIndex)                                                                                     \
+    F(TTF_OpenFontIndexRW)                                                                                   \
     F(TTF_Quit)                                                                                              \
     F(TTF_RenderGlyph32_Blended)                                                                             \
     F(TTF_SetFontSize)                                                                                       \
@@ -121,11 +127,55 @@ struct SizeAtlas {
     bool fullLogged = false;
 };
 
+#ifndef __EMSCRIPTEN__
+// The font file mapped into memory, read-only. FreeType reads a glyph's outline where it needs it: from a
+// file that is a seek and a read for every glyph, tens of system calls for each new label; from the mapping
+// it is a page the system brings in once (and shares with every other program that has the font open).
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() { Unmap(); }
+
+    bool Map(const std::string& path) {
+        Unmap();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat info {};
+        // SDL reads memory of at most INT_MAX bytes; anything larger is no font.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= INT_MAX) {
+            void* at = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                m_data = at;
+                m_size = static_cast<size_t>(info.st_size);
+            }
+        }
+        ::close(fd);  // the mapping stays without it
+        return m_data != nullptr;
+    }
+    void Unmap() {
+        if (m_data) ::munmap(m_data, m_size);
+        m_data = nullptr;
+        m_size = 0;
+    }
+    const void* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
+
+private:
+    void* m_data = nullptr;
+    size_t m_size = 0;
+};
+#endif
+
 struct FontState {
     std::string overridePath;
     std::string openedPath;  // the path tried last
     bool tried = false;
     TTF_Font* font = nullptr;
+#ifndef __EMSCRIPTEN__
+    MappedFile file;  // what the font reads from, while it is open
+#endif
     int currentSize = 0;
     int currentStyle = -1;
     std::map<int, SizeAtlas> atlases;
@@ -142,6 +192,9 @@ struct FontState {
             font = nullptr;
             Ttf().TTF_Quit();
         }
+#ifndef __EMSCRIPTEN__
+        file.Unmap();  // after the font that read from it
+#endif
         tried = false;
         currentSize = 0;
         currentStyle = -1;
@@ -175,7 +228,17 @@ TTF_Font* Font() {
                      std::string("font library did not start (") + TTF_GetError() + "): labels draw nothing");
         return nullptr;
     }
+#ifndef __EMSCRIPTEN__
+    // From the mapped file; a file that cannot be mapped is opened as a file.
+    if (state.file.Map(path)) {
+        if (SDL_RWops* stream = SDL_RWFromConstMem(state.file.Data(), static_cast<int>(state.file.Size())))
+            state.font = Ttf().TTF_OpenFontIndexRW(stream, 1, 16, 0);  // the font closes the stream
+        if (!state.font) state.file.Unmap();
+    }
+    if (!state.font) state.font = Ttf().TTF_OpenFontIndex(path.c_str(), 16, 0);
+#else
     state.font = Ttf().TTF_OpenFontIndex(path.c_str(), 16, 0);
+#endif
     if (!state.font) {
         Log::Warning(TAG, "no font at " + path + ": labels draw nothing");
         Ttf().TTF_Quit();
