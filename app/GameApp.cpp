@@ -303,11 +303,9 @@ int RunGame(const GameOptions& options) {
     }
 
     // The interface's pictures and the sounds are painted and synthesised on worker threads while the
-    // window opens; the loading scene's interface takes them from there instead of making them itself. The
-    // font library loads beside them.
+    // window opens; the loading scene's interface takes them from there instead of making them itself.
     Art::PaintAhead();
     Tav::SynthesiseAhead();
-    engine::TextRaster::LoadLibraryAhead();
 
     GameEvents events;  // what the scenes publish and the pages and services hear, for the whole run
     // Where the game's shares go: with a window, the desktop's share; headless, a recording one.
@@ -329,6 +327,10 @@ int RunGame(const GameOptions& options) {
             window = std::move(made.window);
             noWindow = made.error;
         }
+        // The font library loads on a worker from here; the first label is drawn with the loading screen.
+        // Started before the window, its loading and the GL driver's took turns in the dynamic loader and
+        // held up the window by as long as its own took.
+        engine::TextRaster::LoadLibraryAhead();
         if (!takeSavedFiles()) return status;
         if (window) {
             if (openHidden) window->Show();
@@ -385,6 +387,10 @@ int RunGame(const GameOptions& options) {
             engine::Screen::SetSize(window->DrawableWidth(), window->DrawableHeight());
             engine.SetInputSource(&window->Input());
             renderer = std::make_unique<engine::GLRenderer>(engine);
+            // The first scene's frames show the opening colour the window already shows: they are not
+            // drawn, so the rasteriser's first frame (its buffers touched for the first time) comes with
+            // the loading screen, whose frames have time to spare, instead of holding up its coming.
+            renderer->SetDrawing(false);
             capture = std::make_unique<engine::ScreenCapture>(engine);
         }
         // Nothing sounds before the level: with a window, the sound device opens while the loading screen
@@ -454,7 +460,7 @@ int RunGame(const GameOptions& options) {
                                        (options.quitWhenInteractive && LevelInPlay());
                 if (options.screenshot && lastFrame && !engine::SaveScreenshot(*options.screenshot))
                     screenshotFailed = true;
-                window->SwapBuffers();
+                if (renderer->Drawing()) window->SwapBuffers();
                 // While the loading screen holds, the renderer builds the driver's shader variants ahead, a
                 // few milliseconds' worth a frame, into the back buffer the next frame clears.
                 if (!rendererWarm && !booting) {
@@ -480,6 +486,7 @@ int RunGame(const GameOptions& options) {
                 // The pace is set from the loading screen's first frame on: it stays up its designed frames.
                 next = std::chrono::steady_clock::now();
                 booting = StillBooting(frame);
+                if (!booting && renderer) renderer->SetDrawing(true);
             } else if (paced && !IN_BROWSER) {  // the browser paces its frames itself
                 next += std::chrono::microseconds(16667);
                 std::this_thread::sleep_until(next);

@@ -1026,7 +1026,12 @@ GLRenderer::GLRenderer(Engine& engine) : m_impl(std::make_unique<Impl>()), m_eng
     m_impl->MakeObjects();
     const char* classic = std::getenv("SNUBBLE_CLASSIC_RENDERER");
     m_impl->classic = classic && std::string(classic) == "1";
-    m_hookId = m_engine.AddStageHook(FrameStage::Render, [this](float) { Render(); });
+    m_hookId = m_engine.AddStageHook(FrameStage::Render, [this](float) {
+        if (m_drawing)
+            Render();
+        else
+            m_stats = {};
+    });
     Texture::SetScreenReader(ReadScreenBlock);  // what is read of "the screen" is what this draws
 }
 

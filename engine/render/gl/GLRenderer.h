@@ -42,6 +42,11 @@ public:
 
     bool IsValid() const;  // the scene and interface shaders compile and link (built now if not yet)
     void Render();         // one frame of every camera at the screen's size; the hook calls this
+    // Off: the render stage draws nothing and hands the rasteriser nothing, for frames whose picture is
+    // already on screen (a window still showing its opening colour); the program then leaves its buffers
+    // unswapped. On by default.
+    void SetDrawing(bool drawing) { m_drawing = drawing; }
+    bool Drawing() const { return m_drawing; }
     const RenderFrameStats& LastFrame() const { return m_stats; }
     void SetKeyLight(Vector3 direction, Color color);  // the direction the light travels, world space
     // Lays color over the whole picture, in front of everything, fading out over seconds of real time
@@ -72,6 +77,7 @@ private:
     int m_hookId = 0;
     RenderFrameStats m_stats;
     size_t m_warmedUp = 0;  // variants WarmUp has built
+    bool m_drawing = true;
 };
 
 }  // namespace engine
