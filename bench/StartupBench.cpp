@@ -1,10 +1,12 @@
 // Cold start of the game to its first interactive in-game frame, paced as a player sees it, next to a bare
 // SDL2 + OpenGL ES window that opens, clears and presents once, measured in the same run. The game's start
 // holds its loading screen for a designed half second of game time; what counts is the rest, the time
-// "beyond the hold", against the bare window's whole run (goal: beyond the hold ≤ 1.5 × the bare window).
-// Also: the time to the first interactive frame (the game says so on standard output), the teardown from
-// there to the exit, and the peak resident size of each program (goal: ≤ 2 × the bare window). Figures are
-// medians of paired runs. Both run offscreen when no display is set, so the numbers compare like with like.
+// "beyond the hold". The goal: the game's start to its first interactive frame, beyond the hold, at most
+// 1.5 × the bare window's start to its first frame on screen (each program says so on standard output the
+// moment it is there): beyond_hold_ratio. The same for the whole runs, to each program's exit, teardown
+// included: to_exit_ratio. Also: the teardown from the first interactive frame to the exit, and the peak
+// resident size of each program (goal: ≤ 2 × the bare window). Figures are medians of paired runs. Both run
+// offscreen when no display is set, so the numbers compare like with like.
 
 #include "startup/LoadingGame.h"
 
@@ -121,7 +123,7 @@ double Median(std::vector<double> values) {
 void BM_ColdStartAgainstBareWindow(benchmark::State& state) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("snubble-start-" + std::to_string(getpid()));
-    std::vector<double> game, interactive, teardown, bare;
+    std::vector<double> game, interactive, teardown, bare, bareFirstFrame;
     double gameMiB = 0, bareMiB = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
@@ -129,7 +131,7 @@ void BM_ColdStartAgainstBareWindow(benchmark::State& state) {
         // No frame budget: the game paces itself at 60 frames a second, as it does for a player.
         const ChildRun gameRun =
             Run(SNUBBLE_BINARY_PATH, {"--quit-when-interactive", "--data-dir", folder.string()});
-        if (!bareRun.ok || !gameRun.ok || gameRun.interactiveSeconds == 0) {
+        if (!bareRun.ok || !gameRun.ok || gameRun.interactiveSeconds == 0 || bareRun.interactiveSeconds == 0) {
             state.SkipWithError("a program failed to start (no GL context here?)");
             break;
         }
@@ -138,6 +140,7 @@ void BM_ColdStartAgainstBareWindow(benchmark::State& state) {
         interactive.push_back(gameRun.interactiveSeconds);
         teardown.push_back(gameRun.seconds - gameRun.interactiveSeconds);
         bare.push_back(bareRun.seconds);
+        bareFirstFrame.push_back(bareRun.interactiveSeconds);
         gameMiB = std::max(gameMiB, gameRun.peakMiB);
         bareMiB = std::max(bareMiB, bareRun.peakMiB);
     }
@@ -145,12 +148,17 @@ void BM_ColdStartAgainstBareWindow(benchmark::State& state) {
     if (game.empty()) return;
     const double hold = LoadingGame::MIN_SHOW_TIME;
     const double gameSeconds = Median(game), bareSeconds = Median(bare);
-    state.counters["game_s"] = gameSeconds;                 // start to exit
-    state.counters["interactive_s"] = Median(interactive);  // start to the first interactive frame
-    state.counters["teardown_s"] = Median(teardown);        // that frame to the exit
-    state.counters["bare_s"] = bareSeconds;
-    state.counters["beyond_hold_s"] = gameSeconds - hold;
-    state.counters["beyond_hold_ratio"] = bareSeconds > 0 ? (gameSeconds - hold) / bareSeconds : 0;
+    const double interactiveSeconds = Median(interactive), bareFirstFrameSeconds = Median(bareFirstFrame);
+    state.counters["game_s"] = gameSeconds;               // start to exit
+    state.counters["interactive_s"] = interactiveSeconds;  // start to the first interactive frame
+    state.counters["teardown_s"] = Median(teardown);      // that frame to the exit
+    state.counters["bare_s"] = bareSeconds;               // start to exit
+    state.counters["bare_first_frame_s"] = bareFirstFrameSeconds;  // start to its frame on screen
+    state.counters["beyond_hold_s"] = interactiveSeconds - hold;
+    state.counters["beyond_hold_ratio"] =
+        bareFirstFrameSeconds > 0 ? (interactiveSeconds - hold) / bareFirstFrameSeconds : 0;
+    state.counters["to_exit_beyond_hold_s"] = gameSeconds - hold;
+    state.counters["to_exit_ratio"] = bareSeconds > 0 ? (gameSeconds - hold) / bareSeconds : 0;
     state.counters["game_MiB"] = gameMiB;
     state.counters["bare_MiB"] = bareMiB;
     state.counters["memory_ratio"] = bareMiB > 0 ? gameMiB / bareMiB : 0;

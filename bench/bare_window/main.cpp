@@ -1,5 +1,6 @@
-// The smallest SDL2 + OpenGL ES window program: opens a window like the game's, clears it once, presents
-// and quits. The start-up benchmark measures it next to the game, as the floor of what any window costs.
+// The smallest SDL2 + OpenGL ES window program: opens a window like the game's, clears it once, presents,
+// says so and quits. The start-up benchmark measures it next to the game, as the floor of what any window
+// costs.
 
 #include <SDL.h>
 #include <SDL_opengles2.h>
@@ -31,6 +32,10 @@ int main(int, char**) {
     glClearColor(0.72f, 0.86f, 0.93f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(window);
+    // Its first frame is on screen: said at once, as the game says when its first level can be played, so
+    // that the benchmark times both programs to their first frame as well as to their exit.
+    std::fputs("bare_window: the first frame is on screen\n", stdout);
+    std::fflush(stdout);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();
