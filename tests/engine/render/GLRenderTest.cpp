@@ -306,6 +306,21 @@ TEST_F(GLRenderTest, ARendererWhoseFirstFramesOnlyClearedDrawsItsFirstMeshAndWar
     ExpectNear(PixelAt(Frame(), {0, 0, 0}), {0.8f, 0, 0, 1});
 }
 
+TEST_F(GLRenderTest, ARendererSetNotToDrawLeavesThePictureAsItWasUntilItIsSetToDrawAgain) {
+    engine::MeshRenderer* sphere = AddSphere({0, 0, 0}, SPHERE_RED);
+    ExpectNear(PixelAt(Frame(), {0, 0, 0}), {0.8f, 0, 0, 1});
+    renderer->SetDrawing(false);
+    sphere->SharedMaterial()->SetColor({0, 1, 0, 1});
+    for (int i = 0; i < 3; ++i) {
+        ExpectNear(PixelAt(Frame(), {0, 0, 0}), {0.8f, 0, 0, 1});
+        EXPECT_EQ(renderer->LastFrame().drawCalls, 0);
+        EXPECT_EQ(renderer->LastFrame().cameras, 0);
+    }
+    renderer->SetDrawing(true);
+    ExpectNear(PixelAt(Frame(), {0, 0, 0}), {0, 0.8f, 0, 1});
+    EXPECT_EQ(renderer->LastFrame().drawCalls, 1);
+}
+
 TEST_F(GLRenderTest, AShaderFirstNeededAfterTheWarmUpLetTheCompilerGoIsStillBuiltAndDraws) {
     AddSphere({0, 0, 0}, SPHERE_RED);
     Frame();
