@@ -83,11 +83,10 @@ struct Image {
     }
 
     engine::TexturePtr ToTexture(const std::string& name) const {
-        auto texture = std::make_shared<engine::Texture>(name, size, size);
         std::vector<engine::Color32> out;
         out.reserve(pixels.size());
         for (const Color& c : pixels) out.push_back(engine::Color32::FromColor(c));
-        texture->SetPixels(out);
+        auto texture = std::make_shared<engine::Texture>(name, size, size, std::move(out));
         texture->SetWrapMode(engine::TextureWrapMode::Repeat);
         texture->Apply();
         return texture;
