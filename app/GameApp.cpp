@@ -20,6 +20,7 @@
 #include "startup/GameEvents.h"
 
 #include <engine/audio/AudioBackend.h>
+#include <engine/core/AheadTask.h>
 #include <engine/core/Engine.h>
 #include <engine/core/Input.h>
 #include <engine/core/Log.h>
@@ -47,7 +48,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -90,14 +90,7 @@ class SavedFilesOpening {
 public:
     SavedFilesOpening(std::filesystem::path folder, engine::EventOutbox::Options outboxOptions)
         : m_folder(std::move(folder)), m_outboxOptions(std::move(outboxOptions)) {
-#ifndef __EMSCRIPTEN__
-        try {
-            m_worker = std::thread([this] { Open(); });
-            return;
-        } catch (const std::system_error&) {
-        }
-#endif
-        Open();
+        m_worker = engine::StartOrDoHere([this] { Open(); });
     }
     ~SavedFilesOpening() { Wait(); }
     SavedFilesOpening(const SavedFilesOpening&) = delete;
@@ -197,12 +190,7 @@ bool QuickExit() {
     engine::EventOutbox::Install(nullptr);
     engine::Prefs::Install(nullptr);
     // The two files are apart and each close waits for the disk: they close side by side.
-    std::thread outboxClosing;
-    try {
-        outboxClosing = std::thread([&outbox] { outbox.reset(); });
-    } catch (const std::system_error&) {
-        outbox.reset();
-    }
+    std::thread outboxClosing = engine::StartOrDoHere([&outbox] { outbox.reset(); });
     store.reset();
     if (outboxClosing.joinable()) outboxClosing.join();
     engine::Haptics::Shutdown();  // lets go of a rumbling controller

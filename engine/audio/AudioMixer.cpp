@@ -2,19 +2,19 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/PeakLimiter.h"
+#include "engine/core/AheadTask.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #ifndef __EMSCRIPTEN__
-#include <dlfcn.h>
+#include "engine/core/LoadedLibrary.h"
 #endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -77,13 +77,9 @@ bool LoadMixer(std::string& error) {
 #undef MIXER_FUNCTION_LINKED
 #else
     // The file name of SDL_mixer 2 for SDL 2, whatever its minor version.
-    void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library) failure = std::string("SDL_mixer cannot be loaded (") + dlerror() + ")";
-#define MIXER_FUNCTION_LOOKUP(name)                                                                          \
-    if (failure.empty()) {                                                                                   \
-        found.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                             \
-        if (!found.name) failure = "SDL_mixer lacks " #name;                                                 \
-    }
+    void* library = OpenLibrary("libSDL2_mixer-2.0.so.0", "SDL_mixer", failure);
+#define MIXER_FUNCTION_LOOKUP(name) \
+    if (failure.empty()) FindFunction(library, #name, found.name, "SDL_mixer lacks", failure);
     MIXER_FUNCTIONS(MIXER_FUNCTION_LOOKUP)
 #undef MIXER_FUNCTION_LOOKUP
     if (!failure.empty()) {
@@ -304,16 +300,9 @@ void BeginClosingMixerDevice() {
     if (!closer.open) return;
     closer.open = false;
     closer.subsystemUp = true;
-#ifdef __EMSCRIPTEN__
-    Mixer().Mix_CloseAudio();  // the browser build has no threads: closed here, which is quick there
-#else
-    try {
-        // Nothing else touches SDL's audio meanwhile: the backend is gone and the next open waits for this.
-        closer.thread = std::thread(Mixer().Mix_CloseAudio);
-    } catch (const std::system_error&) {
-        Mixer().Mix_CloseAudio();  // no thread to be had: closed here, waiting for it
-    }
-#endif
+    // Nothing else touches SDL's audio meanwhile: the backend is gone and the next open waits for this. Without
+    // a thread (the browser build, where it is quick) it closes here.
+    closer.thread = StartOrDoHere(Mixer().Mix_CloseAudio);
 }
 
 void FinishClosingMixerDevice() {

@@ -11,6 +11,19 @@ namespace engine {
 // opens). The thread is joined when the task goes, at the latest when the run ends: a process that ends
 // while another thread is inside the library loader can hang in the loader's own teardown. Where no thread
 // can be had nothing runs ahead, and the work is done where it is first needed.
+// Starts work on a thread of its own and returns that thread, for the caller to join; where no thread can be
+// had (and in the browser build, which has none), does the work here, at once, and returns no thread.
+inline std::thread StartOrDoHere(std::function<void()> work) {
+#ifndef __EMSCRIPTEN__
+    try {
+        return std::thread(work);
+    } catch (const std::system_error&) {
+    }
+#endif
+    work();
+    return {};
+}
+
 class AheadTask {
 public:
     AheadTask() = default;

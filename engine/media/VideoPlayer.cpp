@@ -1,6 +1,7 @@
 #include "engine/media/VideoPlayer.h"
 
 #include <engine/core/AheadTask.h>
+#include <engine/core/LoadedLibrary.h>
 #include <engine/core/Log.h>
 #include <engine/core/Time.h>
 
@@ -16,7 +17,6 @@ extern "C" {
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <dlfcn.h>
 #include <mutex>
 #include <regex>
 #include <system_error>
@@ -92,16 +92,11 @@ const VideoLibraries* LoadVideoLibraries(std::string& why) {
     std::call_once(once, [] {
         std::array<void*, VIDEO_LIBRARY_COUNT> handles{};
         for (size_t i = 0; i < handles.size() && failure.empty(); ++i) {
-            handles[i] = dlopen(VIDEO_LIBRARY_FILES[i], RTLD_NOW | RTLD_LOCAL);
-            if (!handles[i])
-                failure = std::string("the video libraries cannot be loaded (") + dlerror() + ")";
+            handles[i] = OpenLibrary(VIDEO_LIBRARY_FILES[i], "the video libraries", failure);
         }
         VideoLibraries found;
-#define VIDEO_FUNCTION_LOOKUP(library, name)                                                                 \
-    if (failure.empty()) {                                                                                   \
-        found.name = reinterpret_cast<decltype(&::name)>(dlsym(handles[library], #name));                    \
-        if (!found.name) failure = "the video libraries lack " #name;                                        \
-    }
+#define VIDEO_FUNCTION_LOOKUP(library, name) \
+    if (failure.empty()) FindFunction(handles[library], #name, found.name, "the video libraries lack", failure);
         VIDEO_FUNCTIONS(VIDEO_FUNCTION_LOOKUP)
 #undef VIDEO_FUNCTION_LOOKUP
         if (!failure.empty()) return;  // the handles stay open: a later call gets the same answer anyway

@@ -1,6 +1,8 @@
 #include "engine/net/WebClient.h"
 
+#include "engine/core/LoadedLibrary.h"
 #include "engine/core/Log.h"
+#include "engine/net/WebShared.h"
 #include "engine/device/Device.h"
 
 #include <curl/curl.h>
@@ -12,7 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
@@ -69,14 +70,10 @@ bool LoadCurl(std::string& why) {
     static std::string failure;
     std::call_once(once, [] {
         // The file name of libcurl's ABI 4, which releases 7 and 8 both keep.
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library) failure = std::string("the web library cannot be loaded (") + dlerror() + ")";
+        void* library = engine::OpenLibrary("libcurl.so.4", "the web library", failure);
         CurlLibrary found;
-#define CURL_FUNCTION_LOOKUP(name)                                                                           \
-    if (failure.empty()) {                                                                                   \
-        found.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                             \
-        if (!found.name) failure = "the web library lacks " #name;                                           \
-    }
+#define CURL_FUNCTION_LOOKUP(name) \
+    if (failure.empty()) engine::FindFunction(library, #name, found.name, "the web library lacks", failure);
         CURL_FUNCTIONS(CURL_FUNCTION_LOOKUP)
 #undef CURL_FUNCTION_LOOKUP
         if (!failure.empty()) return;
@@ -123,33 +120,17 @@ namespace engine {
 
 namespace {
 
-constexpr const char* LOG_TAG = "Web";
+using web::LOG_TAG;
+using web::StartsWithNoCase;
+using web::TEMPORARY_MARK;
+using web::Trim;
+
 constexpr long DOWNLOAD_BUFFER_BYTES = 128 * 1024;  // fewer, larger writes for files; memory stays small
 constexpr size_t MAX_HEADER_BYTES = 64 * 1024;      // of one response's headers kept for the caller
 constexpr int IDLE_WAIT_MS = 60 * 60 * 1000;        // a worker with nothing to do sleeps until woken
-constexpr const char* TEMPORARY_MARK = ".download-";  // as WebRequest.cpp names them
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-        if (a != prefix[i]) return false;
-    }
-    return true;
-}
 
 bool IsWebAddress(std::string_view url) {
     return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
-}
-
-// The address as a log line may show it: without its query, which may carry a token.
-std::string ForLog(std::string_view url) { return std::string(url.substr(0, url.find_first_of("?#"))); }
-
-std::string Trim(std::string_view text) {
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) return "";
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(begin, end - begin + 1));
 }
 
 bool ProcessIsAlive(long pid) {
@@ -553,14 +534,6 @@ void WebRequest::Cancel() {
             curl_multi_wakeup(worker->multi);
     }
     Finish(0, "cancelled");
-}
-
-void WebRequest::Finish(long status, std::string error) {
-    m_done = true;
-    m_status = status;
-    m_error = std::move(error);
-    if (!m_error.empty() && m_error != "cancelled") Log::Warning(LOG_TAG, ForLog(m_url) + ": " + m_error);
-    if (std::function<void(const WebRequest&)> callback = std::move(m_onDone)) callback(*this);
 }
 
 // ---- WebClient

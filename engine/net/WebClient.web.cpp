@@ -23,6 +23,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
+#include "engine/net/WebShared.h"
 
 #include <emscripten.h>
 #include <emscripten/fetch.h>
@@ -43,7 +44,9 @@ namespace engine {
 
 namespace {
 
-constexpr const char* LOG_TAG = "Web";
+using web::LOG_TAG;
+using web::StartsWithNoCase;
+using web::Trim;
 constexpr size_t MAX_HEADER_BYTES = 64 * 1024;        // of one response's headers kept for the caller
 
 // Stops the browser's request behind a fetch for good, before the fetch is closed: this emscripten's close
@@ -70,14 +73,6 @@ EM_JS(int, IsBrowserWebAddress, (const char* url), {
 
 EM_JS(int, BrowserIsOnline, (), { return typeof navigator === "undefined" || navigator.onLine !== false ? 1 : 0; });
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    }
-    return true;
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && StartsWithNoCase(a, b);
 }
@@ -88,15 +83,6 @@ bool IsWebAddress(const std::string& url) {
     return IsBrowserWebAddress(url.c_str()) != 0;
 }
 
-// The address as a log line may show it: without its query, which may carry a token.
-std::string ForLog(std::string_view url) { return std::string(url.substr(0, url.find_first_of("?#"))); }
-
-std::string Trim(std::string_view text) {
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) return "";
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(begin, end - begin + 1));
-}
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -426,14 +412,6 @@ void WebRequest::Cancel() {
         m_transfer->error = "cancelled";
     }
     Finish(0, "cancelled");
-}
-
-void WebRequest::Finish(long status, std::string error) {
-    m_done = true;
-    m_status = status;
-    m_error = std::move(error);
-    if (!m_error.empty() && m_error != "cancelled") Log::Warning(LOG_TAG, ForLog(m_url) + ": " + m_error);
-    if (std::function<void(const WebRequest&)> callback = std::move(m_onDone)) callback(*this);
 }
 
 // ---- WebClient

@@ -4,6 +4,9 @@
 
 #include "engine/net/WebClient.h"
 
+#include "engine/core/Log.h"
+#include "engine/net/WebShared.h"
+
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +19,7 @@ namespace engine {
 
 namespace {
 
-constexpr const char* TEMPORARY_MARK = ".download-";
+using web::TEMPORARY_MARK;
 WebClient* g_installed = nullptr;
 std::atomic<uint64_t> g_temporarySerial{1};
 
@@ -60,6 +63,14 @@ std::string WebRequest::Header(std::string_view name) const {
         if (EqualsNoCase(it->name, name)) return it->value;
     }
     return "";
+}
+
+void WebRequest::Finish(long status, std::string error) {
+    m_done = true;
+    m_status = status;
+    m_error = std::move(error);
+    if (!m_error.empty() && m_error != "cancelled") Log::Warning(web::LOG_TAG, web::ForLog(m_url) + ": " + m_error);
+    if (std::function<void(const WebRequest&)> callback = std::move(m_onDone)) callback(*this);
 }
 
 void WebRequest::OnDone(std::function<void(const WebRequest&)> callback) {

@@ -18,7 +18,7 @@
 #include <unordered_map>
 
 #ifndef __EMSCRIPTEN__
-#include <dlfcn.h>
+#include <engine/core/LoadedLibrary.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -68,8 +68,7 @@ struct FontLibrary {
 
 FontLibrary g_fontLibrary;  // filled once, under g_fontLibraryOnce
 std::once_flag g_fontLibraryOnce;
-const char*
-    g_fontLibraryFailure;  // why it could not be had; null when it was (a literal or dlerror's text, kept)
+std::string g_fontLibraryFailure;  // why it could not be had; empty when it was (set under the once flag)
 
 const FontLibrary& Ttf() { return g_fontLibrary; }
 
@@ -84,25 +83,17 @@ bool LoadFontLibrary(std::string& error) {
 #undef FONT_FUNCTION_LINKED
 #else
         // The file name of SDL_ttf 2 for SDL 2, whatever its minor version.
-        void* library = dlopen("libSDL2_ttf-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            static const std::string reason = std::string("SDL_ttf cannot be loaded (") + dlerror() + ")";
-            g_fontLibraryFailure = reason.c_str();
-            return;
-        }
-#define FONT_FUNCTION_LOOKUP(name)                                                                           \
-    found.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                                 \
-    if (!found.name) {                                                                                       \
-        g_fontLibraryFailure = "SDL_ttf lacks " #name;                                                       \
-        return;                                                                                              \
-    }
+        void* library = OpenLibrary("libSDL2_ttf-2.0.so.0", "SDL_ttf", g_fontLibraryFailure);
+#define FONT_FUNCTION_LOOKUP(name) \
+    if (g_fontLibraryFailure.empty()) FindFunction(library, #name, found.name, "SDL_ttf lacks", g_fontLibraryFailure);
         FONT_FUNCTIONS(FONT_FUNCTION_LOOKUP)
 #undef FONT_FUNCTION_LOOKUP
+        if (!g_fontLibraryFailure.empty()) return;
 #endif
         g_fontLibrary = found;
     });
-    if (g_fontLibraryFailure) error = g_fontLibraryFailure;
-    return g_fontLibraryFailure == nullptr;
+    if (!g_fontLibraryFailure.empty()) error = g_fontLibraryFailure;
+    return g_fontLibraryFailure.empty();
 }
 
 // A glyph in its atlas: the inked block and where it sits relative to the pen on the baseline (pixels).
