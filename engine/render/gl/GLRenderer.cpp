@@ -285,6 +285,11 @@ struct GLRenderer::Impl {
         GLuint spareId = 0;
         int spareWidth = 0, spareHeight = 0;
         int64_t spareUsedIn = -1;
+
+        void DeleteStorage() const {  // GL keeps it until the frames still queued have read it
+            glDeleteTextures(1, &id);
+            if (spareId) glDeleteTextures(1, &spareId);
+        }
     };
 
     // One mesh's vertices and triangles kept on the GPU between frames. A mesh that changes (skinned, bent)
@@ -306,6 +311,12 @@ struct GLRenderer::Impl {
         // instead of lingering until they count as unused.
         std::weak_ptr<const Mesh> owner;
         bool owned = false;  // owner was set: a skinned renderer's stream has none
+
+        void DeleteStorage() const {  // GL keeps it until the frames still queued have read it
+            glDeleteVertexArrays(SLOTS, vao.data());
+            glDeleteBuffers(SLOTS, vertexBuffer.data());
+            glDeleteBuffers(1, &indexBuffer);
+        }
     };
     // A frame's place in the command stream: once it has signalled, the rasteriser is done with the frame.
     struct FrameFence {
@@ -648,20 +659,13 @@ void GLRenderer::Impl::DrawInterface(const Camera* camera, int width, int height
 }
 
 void GLRenderer::Impl::Free() {
-    for (auto& [key, entry] : textures) {
-        glDeleteTextures(1, &entry.id);
-        if (entry.spareId) glDeleteTextures(1, &entry.spareId);
-    }
+    for (auto& [key, entry] : textures) entry.DeleteStorage();
     textures.clear();
     for (FrameFence& fence : fences) {
         if (fence.sync) glDeleteSync(fence.sync);
         fence = {};
     }
-    for (auto& [key, buffers] : meshBuffers) {
-        glDeleteVertexArrays(MeshBuffers::SLOTS, buffers.vao.data());
-        glDeleteBuffers(MeshBuffers::SLOTS, buffers.vertexBuffer.data());
-        glDeleteBuffers(1, &buffers.indexBuffer);
-    }
+    for (auto& [key, buffers] : meshBuffers) buffers.DeleteStorage();
     meshBuffers.clear();
     interfaceList.Clear();
     if (interfaceBuffer) glDeleteBuffers(1, &interfaceBuffer);
@@ -784,8 +788,7 @@ void GLRenderer::Impl::EndFrame() {
 void GLRenderer::Impl::ReleaseGone() {
     for (auto it = textures.begin(); it != textures.end();) {
         if (it->second.owner.expired()) {
-            glDeleteTextures(1, &it->second.id);
-            if (it->second.spareId) glDeleteTextures(1, &it->second.spareId);
+            it->second.DeleteStorage();
             it = textures.erase(it);
         } else {
             ++it;
@@ -794,9 +797,7 @@ void GLRenderer::Impl::ReleaseGone() {
     for (auto it = meshBuffers.begin(); it != meshBuffers.end();) {
         MeshBuffers& buffers = it->second;
         if (buffers.owned && buffers.owner.expired()) {
-            glDeleteVertexArrays(MeshBuffers::SLOTS, buffers.vao.data());
-            glDeleteBuffers(MeshBuffers::SLOTS, buffers.vertexBuffer.data());
-            glDeleteBuffers(1, &buffers.indexBuffer);
+            buffers.DeleteStorage();
             it = meshBuffers.erase(it);
         } else {
             ++it;
@@ -813,10 +814,7 @@ void GLRenderer::Impl::ReleaseUnusedMeshes(RenderFrameStats& stats) {
             continue;
         }
         if (buffers.indexBuffer || buffers.vertexBuffer[0] || buffers.vertexBuffer[1]) {
-            // GL keeps the storage until the frames still queued have read it.
-            glDeleteVertexArrays(MeshBuffers::SLOTS, buffers.vao.data());
-            glDeleteBuffers(MeshBuffers::SLOTS, buffers.vertexBuffer.data());
-            glDeleteBuffers(1, &buffers.indexBuffer);
+            buffers.DeleteStorage();
             const int64_t lastUsed = buffers.lastUsed;
             buffers = MeshBuffers{};
             buffers.lastUsed = lastUsed;
